@@ -1,0 +1,23 @@
+# Compiler settings shared by all presets.
+
+add_compile_options(-Wall -Wextra)
+
+# sfx_small_code(target): flags for everything that ends up inside the stub.
+# The stub has no exceptions, no RTTI and no thread-safe statics, and is
+# optimised for size; the portable libraries it links get the same flags.
+function(sfx_small_code target)
+  target_compile_options(${target} PRIVATE
+    -fno-exceptions -fno-rtti -fno-threadsafe-statics
+    -ffunction-sections -fdata-sections)
+  if(SFX_TARGET_WINDOWS)
+    target_compile_options(${target} PRIVATE -Os)
+  endif()
+endfunction()
+
+# sfx_windows_program(target): static linking, no timestamp in the PE header
+# (reproducible output), unused sections dropped.
+function(sfx_windows_program target)
+  target_link_options(${target} PRIVATE
+    -static -static-libgcc -static-libstdc++
+    -Wl,--gc-sections -Wl,--no-insert-timestamp)
+endfunction()

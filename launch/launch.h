@@ -1,0 +1,33 @@
+// Starting the setup program, waiting for it and for the "kvdelete" window,
+// then cleaning up.
+#pragma once
+
+#include <windows.h>
+
+namespace sfx {
+
+enum class SetupRunState {
+    NotConfigured,  // no setup command: nothing was started
+    NotStarted,     // CreateProcessA failed (message 4 reported)
+    Finished,       // the program ran; exitCode holds its exit code
+    CodeUnknown,    // the program ran but its exit code could not be read
+};
+
+struct SetupRun {
+    SetupRunState state = SetupRunState::NotConfigured;
+    DWORD exitCode = 0;
+};
+
+// What the one launch of this process did; read by the entry point.
+extern SetupRun LastSetupRun;
+
+// Builds the command line from WorkDir, the configured command and the stub's
+// own arguments, starts the program, waits, cleans up, and reports a failed
+// start with message 4.
+void LaunchSetup(const char* setupCommand);
+
+// Starts commandLine and waits for it and for the "kvdelete" window. Returns 0
+// when the program was started, else the system error code.
+DWORD RunAndWait(const char* commandLine, HWND window);
+
+}  // namespace sfx

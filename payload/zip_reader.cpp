@@ -1,0 +1,1 @@
+// The ZIP member reader's portable core comes here.

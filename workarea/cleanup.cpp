@@ -1,0 +1,7 @@
+#include "workarea/cleanup.h"
+
+namespace sfx {
+
+OutcomeCode CleanupPayload(HINSTANCE) { return kOutcomeSuccess; }
+
+}  // namespace sfx
