@@ -1,0 +1,193 @@
+#include "pack/pe_resource.h"
+
+#include <cctype>
+
+#include "format/config_block.h"
+#include "format/le32.h"
+
+namespace sfx::pack {
+
+namespace {
+
+struct Section {
+    uint32_t virtualAddress;
+    uint32_t virtualSize;
+    uint32_t rawSize;
+    uint32_t rawOffset;
+};
+
+class ImageView {
+public:
+    ImageView(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool Has(size_t offset, size_t length) const {
+        return offset <= size_ && length <= size_ - offset;
+    }
+    uint32_t U32(size_t offset) const { return ReadLE32u(data_ + offset); }
+    uint16_t U16(size_t offset) const { return ReadLE16(data_ + offset); }
+    size_t size() const { return size_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+};
+
+constexpr uint32_t kSubdirectoryBit = 0x80000000u;
+constexpr uint32_t kNameIsStringBit = 0x80000000u;
+
+// Reads the entries of one resource directory at dirOffset (relative to the
+// resource section's start, rsrc). Calls match(nameField) for each entry and
+// returns the OffsetToData of the one matched, or false.
+template <typename Match>
+bool FindEntry(const ImageView& image, size_t rsrc, uint32_t dirOffset, Match match,
+               uint32_t* offsetToData, size_t* entryCount) {
+    const size_t dir = rsrc + dirOffset;
+    if (!image.Has(dir, 16)) return false;
+    const size_t count = static_cast<size_t>(image.U16(dir + 12)) + image.U16(dir + 14);
+    *entryCount = count;
+    if (!image.Has(dir + 16, count * 8)) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = dir + 16 + i * 8;
+        if (match(image.U32(entry))) {
+            *offsetToData = image.U32(entry + 4);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NameEquals(const ImageView& image, const uint8_t* data, size_t rsrc, uint32_t nameField,
+                const char* wanted) {
+    if ((nameField & kNameIsStringBit) == 0) return false;
+    const size_t at = rsrc + (nameField & ~kNameIsStringBit);
+    if (!image.Has(at, 2)) return false;
+    const size_t length = image.U16(at);
+    if (!image.Has(at + 2, length * 2)) return false;
+    size_t i = 0;
+    for (; i < length; ++i) {
+        const uint16_t c = ReadLE16(data + at + 2 + i * 2);
+        if (wanted[i] == '\0' || c > 0x7F ||
+            std::toupper(static_cast<unsigned char>(c)) !=
+                std::toupper(static_cast<unsigned char>(wanted[i]))) {
+            return false;
+        }
+    }
+    return wanted[i] == '\0';
+}
+
+}  // namespace
+
+bool FindConfigResource(const uint8_t* data, size_t size, ResourceLocation* location,
+                        std::string* error) {
+    const ImageView image(data, size);
+    if (!image.Has(0, 0x40) || data[0] != 'M' || data[1] != 'Z') {
+        *error = "not a Windows executable (no MZ header)";
+        return false;
+    }
+    const size_t pe = image.U32(0x3C);
+    if (!image.Has(pe, 24) || image.U32(pe) != 0x00004550u) {
+        *error = "not a PE executable";
+        return false;
+    }
+    const size_t sectionCount = image.U16(pe + 6);
+    const size_t optionalSize = image.U16(pe + 20);
+    const size_t optional = pe + 24;
+    if (!image.Has(optional, optionalSize) || optionalSize < 2) {
+        *error = "truncated PE optional header";
+        return false;
+    }
+    const uint16_t magic = image.U16(optional);
+    size_t dirCountAt = 0;
+    if (magic == 0x10B) {
+        dirCountAt = optional + 92;
+    } else if (magic == 0x20B) {
+        dirCountAt = optional + 108;
+    } else {
+        *error = "unknown PE optional header";
+        return false;
+    }
+    if (dirCountAt + 4 > optional + optionalSize) {
+        *error = "truncated PE optional header";
+        return false;
+    }
+    const uint32_t dirCount = image.U32(dirCountAt);
+    const size_t resourceDirAt = dirCountAt + 4 + 2 * 8;
+    if (dirCount < 3 || resourceDirAt + 8 > optional + optionalSize) {
+        *error = "the stub has no resources";
+        return false;
+    }
+    const uint32_t rsrcRva = image.U32(resourceDirAt);
+
+    // Sections, to turn RVAs into file offsets.
+    const size_t sections = optional + optionalSize;
+    if (!image.Has(sections, sectionCount * 40)) {
+        *error = "truncated PE section table";
+        return false;
+    }
+    auto toFileOffset = [&](uint32_t rva, size_t length, size_t* offset) {
+        for (size_t i = 0; i < sectionCount; ++i) {
+            const size_t s = sections + i * 40;
+            const Section sec{image.U32(s + 12), image.U32(s + 8), image.U32(s + 16),
+                              image.U32(s + 20)};
+            if (rva >= sec.virtualAddress &&
+                static_cast<uint64_t>(rva) + length <=
+                    static_cast<uint64_t>(sec.virtualAddress) + sec.rawSize) {
+                *offset = static_cast<size_t>(sec.rawOffset) + (rva - sec.virtualAddress);
+                return image.Has(*offset, length);
+            }
+        }
+        return false;
+    };
+    size_t rsrc = 0;
+    if (rsrcRva == 0 || !toFileOffset(rsrcRva, 16, &rsrc)) {
+        *error = "the stub has no resources";
+        return false;
+    }
+
+    const char* missing = "the stub has no configuration block placeholder (resource 1024 \"MYRESOURCE\")";
+    uint32_t typeDir = 0;
+    size_t count = 0;
+    if (!FindEntry(image, rsrc, 0,
+                   [](uint32_t name) { return name == static_cast<uint32_t>(kConfigResourceType); },
+                   &typeDir, &count) ||
+        (typeDir & kSubdirectoryBit) == 0) {
+        *error = missing;
+        return false;
+    }
+    uint32_t nameDir = 0;
+    if (!FindEntry(image, rsrc, typeDir & ~kSubdirectoryBit,
+                   [&](uint32_t name) {
+                       return NameEquals(image, data, rsrc, name, kConfigResourceName);
+                   },
+                   &nameDir, &count) ||
+        (nameDir & kSubdirectoryBit) == 0) {
+        *error = missing;
+        return false;
+    }
+    uint32_t dataEntry = 0;
+    if (!FindEntry(image, rsrc, nameDir & ~kSubdirectoryBit, [](uint32_t) { return true; },
+                   &dataEntry, &count) ||
+        (dataEntry & kSubdirectoryBit) != 0) {
+        *error = missing;
+        return false;
+    }
+    if (count != 1) {
+        *error = "the configuration block resource must have exactly one language";
+        return false;
+    }
+    if (!image.Has(rsrc + dataEntry, 16)) {
+        *error = "truncated resource data entry";
+        return false;
+    }
+    const uint32_t dataRva = image.U32(rsrc + dataEntry);
+    const uint32_t dataSize = image.U32(rsrc + dataEntry + 4);
+    size_t offset = 0;
+    if (!toFileOffset(dataRva, dataSize, &offset)) {
+        *error = "the configuration block resource lies outside the file";
+        return false;
+    }
+    location->fileOffset = offset;
+    location->size = dataSize;
+    return true;
+}
+
+}  // namespace sfx::pack
