@@ -4,53 +4,107 @@
 
 namespace sfx {
 
-// Byte-wise placeholder versions; the multi-byte aware ones replace them.
-void SplitPath(const char* path, char* dir, char* name, char separator) {
-    const size_t length = std::strlen(path);
-    size_t i = length;
-    while (i > 1) {
-        --i;
-        if (path[i] == separator) {
-            std::memcpy(dir, path, i + 1);
-            dir[i + 1] = '\0';
-            std::strcpy(name, path + i + 1);
-            return;
-        }
+namespace {
+
+// The character after p, never past the terminator (a lead byte followed by
+// the terminator counts as one character).
+const char* NextChar(UINT codePage, const char* p) {
+    if (*p == '\0') return p;
+    const char* next = CharNextExA(static_cast<WORD>(codePage), p, 0);
+    if (next <= p || (next > p + 1 && p[1] == '\0')) return p + 1;
+    return next;
+}
+
+// A character matches c only when it is a single-byte one with that byte; a
+// double-byte character never does, whatever its second byte.
+bool Matches(UINT codePage, const char* p, char c) {
+    return *p == c && !IsDBCSLeadByteEx(codePage, static_cast<BYTE>(*p));
+}
+
+// The first byte of the last character of a non-empty string.
+char* LastChar(UINT codePage, char* text) {
+    char* p = text;
+    for (;;) {
+        char* next = const_cast<char*>(NextChar(codePage, p));
+        if (*next == '\0') return p;
+        p = next;
     }
-    if (length == 1 && path[0] == separator) {
-        dir[0] = separator;
-        dir[1] = '\0';
+}
+
+const char* LastChar(UINT codePage, const char* text) {
+    return LastChar(codePage, const_cast<char*>(text));
+}
+
+}  // namespace
+
+void SplitPathCp(UINT codePage, const char* path, char* dir, char* name, char separator) {
+    const size_t length = std::strlen(path);
+    if (length == 0) {
+        dir[0] = '\0';
         name[0] = '\0';
         return;
     }
+    // Walk back from the last character. Reaching the first character ends
+    // the search before that character is looked at, unless it is also the
+    // last one.
+    const char* p = LastChar(codePage, path);
+    for (;;) {
+        if (Matches(codePage, p, separator)) {
+            const size_t dirLength = static_cast<size_t>(p - path) + 1;
+            std::memcpy(dir, path, dirLength);
+            dir[dirLength] = '\0';
+            std::memcpy(name, path + dirLength, length - dirLength + 1);
+            return;
+        }
+        if (p == path) break;
+        const char* previous = CharPrevExA(static_cast<WORD>(codePage), path, p, 0);
+        if (previous >= p || previous <= path) break;
+        p = previous;
+    }
     dir[0] = '\0';
-    std::strcpy(name, path);
+    std::memcpy(name, path, length + 1);
 }
 
-int32_t FindNthChar(const char* text, char c, int32_t n) {
+int32_t FindNthCharCp(UINT codePage, const char* text, char c, int32_t n) {
     if (n <= 0) return 0;
     int32_t count = 0;
-    for (int32_t i = 0; text[i] != '\0'; ++i) {
-        if (text[i] == c && ++count == n) return i;
+    for (const char* p = text; *p != '\0'; p = NextChar(codePage, p)) {
+        if (Matches(codePage, p, c) && ++count == n) return static_cast<int32_t>(p - text);
     }
     return 0;
 }
 
-void AppendBackslash(char* text) {
+void AppendBackslashCp(UINT codePage, char* text) {
+    if (text[0] == '\0') return;
+    if (Matches(codePage, LastChar(codePage, text), '\\')) return;
     const size_t length = std::strlen(text);
-    if (length == 0 || text[length - 1] == '\\') return;
     text[length] = '\\';
     text[length + 1] = '\0';
 }
 
-void RemoveBackslash(char* text) {
-    const size_t length = std::strlen(text);
-    if (length > 0 && text[length - 1] == '\\') text[length - 1] = '\0';
+void RemoveBackslashCp(UINT codePage, char* text) {
+    if (text[0] == '\0') return;
+    char* last = LastChar(codePage, text);
+    if (Matches(codePage, last, '\\')) *last = '\0';
 }
 
-int EndsWithChar(const char* text, char c) {
-    const size_t length = std::strlen(text);
-    return length > 0 && text[length - 1] == c ? 1 : 0;
+int EndsWithCharCp(UINT codePage, const char* text, char c) {
+    if (text[0] == '\0') return 0;
+    return Matches(codePage, LastChar(codePage, text), c) ? 1 : 0;
 }
+
+void SplitPath(const char* path, char* dir, char* name, char separator) {
+    SplitPathCp(CP_ACP, path, dir, name, separator);
+}
+
+int32_t FindNthChar(const char* text, char c, int32_t n) {
+    return FindNthCharCp(CP_ACP, text, c, n);
+}
+
+void AppendBackslash(char* text) { AppendBackslashCp(CP_ACP, text); }
+
+void RemoveBackslash(char* text) { RemoveBackslashCp(CP_ACP, text); }
+
+int EndsWithChar(const char* text, char c) { return EndsWithCharCp(CP_ACP, text, c); }
 
 }  // namespace sfx

@@ -1,6 +1,5 @@
 #include "workarea/workdir.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace sfx {
@@ -8,24 +7,127 @@ namespace sfx {
 char WorkDir[kWorkDirSize];
 BOOL WorkDirCreated;
 
-// Minimal placeholder: a fresh numbered directory under TEMP.
-bool ChooseWorkDir(char* workDir) {
-    WorkDirCreated = FALSE;
-    workDir[0] = '\0';
-    char base[MAX_PATH];
-    DWORD length = GetEnvironmentVariableA("TEMP", base, sizeof(base));
-    if (length == 0 || length > 100) return false;
-    if (base[length - 1] != '\\') std::strcat(base, "\\");
-    for (unsigned n = 0; n < 0xFFFF; ++n) {
-        char candidate[MAX_PATH];
-        wsprintfA(candidate, "%s~EXB%04X", base, n);
+namespace {
+
+constexpr char kNamePrefix[] = "~EXB";
+// "~EXB" and four hex digits.
+constexpr size_t kNameLength = 8;
+// The last number tried; 0xFFFF never is.
+constexpr unsigned kLastNumber = 0xFFFE;
+// The longest base (with its closing backslash) that leaves room in WorkDir
+// for the name, the closing backslash and the terminator.
+constexpr size_t kMaxBaseLength = kWorkDirSize - 1 - kNameLength - 1;
+
+UINT SystemDriveType(const char* root) { return GetDriveTypeA(root); }
+
+// True when nothing of that name exists (as far as can be told).
+bool NameIsFree(const char* path) {
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The stub's own file length, or false when it cannot be read.
+bool OwnFileLength(uint64_t* length) {
+    char path[MAX_PATH];
+    const DWORD pathLength = GetModuleFileNameA(nullptr, path, sizeof(path));
+    if (pathLength == 0 || pathLength >= sizeof(path)) return false;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    const BOOL ok = GetFileSizeEx(file, &size);
+    CloseHandle(file);
+    if (!ok || size.QuadPart < 0) return false;
+    *length = static_cast<uint64_t>(size.QuadPart);
+    return true;
+}
+
+}  // namespace
+
+const DriveQueries kSystemDriveQueries = {SystemDriveType, DriveFreeBytes};
+
+uint64_t DriveFreeBytes(const char* root) {
+    DWORD sectorsPerCluster = 0;
+    DWORD bytesPerSector = 0;
+    DWORD freeClusters = 0;
+    DWORD totalClusters = 0;
+    if (!GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                           &totalClusters)) {
+        return 0;
+    }
+    return static_cast<uint64_t>(freeClusters) * bytesPerSector * sectorsPerCluster;
+}
+
+int TryWorkDirBase(const char* base, char* workDir, uint64_t requiredBytes,
+                   const DriveQueries& queries) {
+    // An absent or empty base (TEMP set to nothing) names no directory.
+    if (base == nullptr || base[0] == '\0') return 0;
+    const size_t baseLength = std::strlen(base);
+    if (baseLength > kMaxBaseLength) return 0;
+
+    char copy[MAX_PATH];
+    std::memcpy(copy, base, baseLength + 1);
+    // Only the last byte is looked at here, not the last character.
+    size_t length = baseLength;
+    if (copy[length - 1] != '\\') {
+        if (length == kMaxBaseLength) return 0;
+        copy[length++] = '\\';
+        copy[length] = '\0';
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (copy[i] >= 'a' && copy[i] <= 'z') copy[i] = static_cast<char>(copy[i] - 'a' + 'A');
+    }
+
+    // Only a full path on a drive will do: its first three bytes name the
+    // drive, and it stays the same directory when the current one changes.
+    if (length < 3 || copy[0] < 'A' || copy[0] > 'Z' || copy[1] != ':' || copy[2] != '\\') {
+        return 0;
+    }
+    char root[4] = {copy[0], copy[1], copy[2], '\0'};
+    if (queries.driveType(root) == DRIVE_REMOVABLE) return 0;
+    if (queries.freeBytes(root) < requiredBytes) return 0;
+
+    // Only a directory created here is taken: a name that exists already is
+    // passed over for the next number.
+    char candidate[MAX_PATH];
+    for (unsigned n = 0; n <= kLastNumber; ++n) {
+        wsprintfA(candidate, "%s%s%04X", copy, kNamePrefix, n);
         if (CreateDirectoryA(candidate, nullptr)) {
             wsprintfA(workDir, "%s\\", candidate);
             WorkDirCreated = TRUE;
-            return true;
+            return 1;
         }
+        const DWORD error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
+        // A free name that cannot be created means the base refuses new
+        // directories (missing, read-only, denied): every other number would
+        // fail the same way.
+        if (NameIsFree(candidate)) return 0;
     }
-    return false;
+    return 0;
 }
+
+bool ChooseWorkDirWith(char* workDir, const DriveQueries& queries) {
+    WorkDirCreated = FALSE;
+    workDir[0] = '\0';
+    uint64_t requiredBytes = 0;
+    if (!OwnFileLength(&requiredBytes)) return false;
+
+    char temp[MAX_PATH];
+    const DWORD tempLength = GetEnvironmentVariableA("TEMP", temp, sizeof(temp));
+    // A value too long for the buffer would be too long for WorkDir as well.
+    if (tempLength > 0 && tempLength < sizeof(temp) &&
+        TryWorkDirBase(temp, workDir, requiredBytes, queries)) {
+        return true;
+    }
+
+    char windowsDir[MAX_PATH];
+    const UINT windowsLength = GetWindowsDirectoryA(windowsDir, sizeof(windowsDir));
+    if (windowsLength == 0 || windowsLength >= sizeof(windowsDir)) return false;
+    return TryWorkDirBase(windowsDir, workDir, requiredBytes, queries) != 0;
+}
+
+bool ChooseWorkDir(char* workDir) { return ChooseWorkDirWith(workDir, kSystemDriveQueries); }
 
 }  // namespace sfx

@@ -1,0 +1,291 @@
+// Making and removing a record's directory chain below a base directory.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "workarea/dir_chain.h"
+#include "workarea_support.h"
+
+namespace {
+
+using namespace workarea_test;
+
+// A stand-in for CreateDirectoryA that records every call, and that fails
+// with a chosen error for one path (without creating anything) while every
+// other call goes to the real one.
+std::vector<std::string> createCalls;
+std::string failPath;
+DWORD failError = 0;
+
+BOOL WINAPI RecordingCreateDirectory(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
+    createCalls.push_back(path);
+    if (!failPath.empty() && failPath == path) {
+        SetLastError(failError);
+        return FALSE;
+    }
+    return CreateDirectoryA(path, security);
+}
+
+class DirChainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        createCalls.clear();
+        failPath.clear();
+        failError = 0;
+        base = scratch.path() + "\\";
+    }
+
+    void TearDown() override { SetCurrentDirectoryA("C:\\"); }
+
+    ScratchDir scratch;
+    std::string base;  // with its closing backslash, as WorkDir has it
+    MessageCapture messages;
+};
+
+TEST_F(DirChainTest, CreatesEachLevelInOrder) {
+    EXPECT_EQ(sfx::CreateDirChainWith(base.c_str(), "A\\B\\C\\", RecordingCreateDirectory), 1);
+    const std::vector<std::string> expected = {base + "A", base + "A\\B", base + "A\\B\\C"};
+    EXPECT_EQ(createCalls, expected);
+    EXPECT_TRUE(IsDirectory(base + "A\\B\\C"));
+    EXPECT_EQ(messages.text(), "");
+}
+
+// Which levels a chain has: only parts closed by a backslash, and a
+// backslash at offset 0 ends the chain before it starts.
+TEST_F(DirChainTest, LevelsOfAChain) {
+    struct Case {
+        const char* chain;
+        std::vector<std::string> levels;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"A\\B", {"A"}},
+        {"FILE.TXT", {}},
+        {"\\A\\B\\", {}},
+        {"X\\", {"X"}},
+        {"P\\Q\\R\\S\\", {"P", "P\\Q", "P\\Q\\R", "P\\Q\\R\\S"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chain);
+        createCalls.clear();
+        EXPECT_EQ(sfx::CreateDirChainWith(base.c_str(), c.chain, RecordingCreateDirectory), 1);
+        std::vector<std::string> expected;
+        for (const std::string& level : c.levels) expected.push_back(base + level);
+        EXPECT_EQ(createCalls, expected);
+    }
+    EXPECT_FALSE(Exists(base + "B"));
+    EXPECT_FALSE(Exists(base + "A\\B"));
+}
+
+TEST_F(DirChainTest, ExistingLevelsArePassed) {
+    ASSERT_TRUE(MakeDir(base + "A"));
+    ASSERT_TRUE(WriteTextFile(base + "A\\keep.txt", "kept"));
+    EXPECT_EQ(sfx::CreateDirChain(base.c_str(), "A\\B\\"), 1);
+    EXPECT_EQ(sfx::CreateDirChain(base.c_str(), "A\\B\\"), 1);
+    EXPECT_TRUE(IsDirectory(base + "A\\B"));
+    EXPECT_EQ(ReadTextFile(base + "A\\keep.txt"), "kept");
+    EXPECT_EQ(messages.text(), "");
+}
+
+// A level that cannot be made is reported once, by its path, and the levels
+// before it stay.
+TEST_F(DirChainTest, MissingBaseReportsTheFirstLevel) {
+    const std::string missing = base + "missing\\";
+    EXPECT_EQ(sfx::CreateDirChain(missing.c_str(), "A\\B\\"), 0);
+    EXPECT_EQ(messages.text(), "Kon directory " + missing + "A niet aanmaken.\r\n");
+    EXPECT_FALSE(Exists(missing));
+}
+
+TEST_F(DirChainTest, FileInTheWayFailsWithTheLevelPath) {
+    ASSERT_TRUE(MakeDir(base + "A"));
+    ASSERT_TRUE(WriteTextFile(base + "A\\B", "a file, not a folder"));
+    EXPECT_EQ(sfx::CreateDirChain(base.c_str(), "A\\B\\C\\"), 0);
+    EXPECT_EQ(messages.text(), "Kon directory " + base + "A\\B\\C niet aanmaken.\r\n");
+    EXPECT_EQ(ReadTextFile(base + "A\\B"), "a file, not a folder");
+}
+
+// How each kind of error from the creation is taken, for a level that is
+// there (so the probe file can be made in it) and for one that is not.
+TEST_F(DirChainTest, ErrorClasses) {
+    struct Case {
+        DWORD error;
+        int whenPresent;  // result when the level exists
+        int whenAbsent;   // result when it does not
+    };
+    const Case cases[] = {
+        // Not found: a failure, without a probe.
+        {ERROR_FILE_NOT_FOUND, 0, 0},
+        {ERROR_PATH_NOT_FOUND, 0, 0},
+        {ERROR_INVALID_DRIVE, 0, 0},
+        {ERROR_NO_MORE_FILES, 0, 0},
+        {ERROR_BAD_NETPATH, 0, 0},
+        {ERROR_BAD_NET_NAME, 0, 0},
+        {ERROR_BAD_PATHNAME, 0, 0},
+        {ERROR_FILENAME_EXCED_RANGE, 0, 0},
+        // Access denied: the probe decides.
+        {ERROR_ACCESS_DENIED, 1, 0},
+        {ERROR_CURRENT_DIRECTORY, 1, 0},
+        {ERROR_WRITE_PROTECT, 1, 0},
+        {ERROR_NOT_READY, 1, 0},
+        {ERROR_SHARING_VIOLATION, 1, 0},
+        {ERROR_SHARING_BUFFER_EXCEEDED, 1, 0},
+        {ERROR_NETWORK_ACCESS_DENIED, 1, 0},
+        {ERROR_CANNOT_MAKE, 1, 0},
+        {ERROR_FAIL_I24, 1, 0},
+        {ERROR_DRIVE_LOCKED, 1, 0},
+        {ERROR_SEEK_ON_DEVICE, 1, 0},
+        {ERROR_NOT_LOCKED, 1, 0},
+        {ERROR_LOCK_FAILED, 1, 0},
+        // Anything else: the level counts as there.
+        {ERROR_ALREADY_EXISTS, 1, 1},
+        {ERROR_FILE_EXISTS, 1, 1},
+        {ERROR_INVALID_HANDLE, 1, 1},      // 6, between the classes
+        {ERROR_HANDLE_DISK_FULL, 1, 1},    // 39, just past the block
+        {ERROR_DISK_FULL, 1, 1},
+        {ERROR_INVALID_NAME, 1, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("error " + std::to_string(c.error));
+        for (const bool present : {true, false}) {
+            const std::string name = "L" + std::to_string(n++);
+            failPath = base + name;
+            failError = c.error;
+            if (present) {
+                ASSERT_TRUE(MakeDir(failPath));
+            }
+            const std::string before = messages.text();
+            EXPECT_EQ(sfx::CreateDirChainWith(base.c_str(), (name + "\\").c_str(),
+                                              RecordingCreateDirectory),
+                      present ? c.whenPresent : c.whenAbsent)
+                << (present ? "present" : "absent");
+            const bool failed = (present ? c.whenPresent : c.whenAbsent) == 0;
+            EXPECT_EQ(messages.text(),
+                      before + (failed ? "Kon directory " + failPath + " niet aanmaken.\r\n" : ""));
+            // The probe leaves nothing behind.
+            EXPECT_FALSE(Exists(failPath + "\\p~~~~~~~.zxw"));
+        }
+    }
+}
+
+// Access denied on a level where the probe file cannot be made either (a
+// folder of the probe's name is in the way): message 9 for that level.
+TEST_F(DirChainTest, AccessDeniedWithFailingProbe) {
+    ASSERT_TRUE(MakeDir(base + "A"));
+    ASSERT_TRUE(MakeDir(base + "A\\B"));
+    ASSERT_TRUE(MakeDir(base + "A\\B\\p~~~~~~~.zxw"));
+    failPath = base + "A\\B";
+    failError = ERROR_ACCESS_DENIED;
+    EXPECT_EQ(sfx::CreateDirChainWith(base.c_str(), "A\\B\\C\\", RecordingCreateDirectory), 0);
+    EXPECT_EQ(messages.text(), "Kon directory " + base + "A\\B niet aanmaken.\r\n");
+    EXPECT_FALSE(Exists(base + "A\\B\\C"));
+    EXPECT_TRUE(IsDirectory(base + "A\\B\\p~~~~~~~.zxw"));
+}
+
+TEST_F(DirChainTest, ProbeWritesAndDeletesItsFile) {
+    EXPECT_EQ(sfx::IsDirWritable(scratch.path().c_str()), 1);
+    EXPECT_EQ(sfx::IsDirWritable(base.c_str()), 1);
+    EXPECT_FALSE(Exists(base + "p~~~~~~~.zxw"));
+    // A file of that name is replaced and then gone.
+    ASSERT_TRUE(WriteTextFile(base + "p~~~~~~~.zxw", "old"));
+    EXPECT_EQ(sfx::IsDirWritable(base.c_str()), 1);
+    EXPECT_FALSE(Exists(base + "p~~~~~~~.zxw"));
+    EXPECT_EQ(sfx::IsDirWritable((base + "missing").c_str()), 0);
+    // Too long for the path buffer with the probe name: refused, not cut.
+    const std::string longDir = base + std::string(250, 'x');
+    EXPECT_EQ(sfx::IsDirWritable(longDir.c_str()), 0);
+}
+
+// Level paths longer than 255 characters are refused with message 9 naming
+// the whole path; the levels before stay.
+TEST_F(DirChainTest, OverlongLevelIsRefusedWhole) {
+    const std::string first(60, 'a');
+    std::string chain = first + "\\";
+    std::string second(256 - base.size() - chain.size(), 'b');
+    chain += second + "\\";
+    const std::string fitting = base + first;
+    const std::string tooLong = base + first + "\\" + second;
+    ASSERT_EQ(tooLong.size(), 256u);
+    EXPECT_EQ(sfx::CreateDirChainWith(base.c_str(), chain.c_str(), RecordingCreateDirectory), 0);
+    EXPECT_EQ(createCalls, std::vector<std::string>{fitting});
+    EXPECT_EQ(messages.text(), "Kon directory " + tooLong + " niet aanmaken.\r\n");
+    EXPECT_TRUE(IsDirectory(fitting));
+
+    // One character less fits (and may still fail in the file system, which
+    // then reports it the same way).
+    chain = first + "\\" + second.substr(1) + "\\";
+    createCalls.clear();
+    sfx::CreateDirChainWith(base.c_str(), chain.c_str(), RecordingCreateDirectory);
+    EXPECT_EQ(createCalls.size(), 2u);
+}
+
+TEST_F(DirChainTest, RemovesDeepestFirstAndNeverTheBase) {
+    ASSERT_EQ(sfx::CreateDirChain(base.c_str(), "A\\B\\C\\"), 1);
+    EXPECT_EQ(sfx::RemoveDirChain(base.c_str(), "A\\B\\C\\"), 1);
+    EXPECT_FALSE(Exists(base + "A"));
+    // The base is kept although it is empty now, also when the chain names
+    // it through an empty level.
+    EXPECT_TRUE(IsDirectory(scratch.path()));
+    EXPECT_EQ(sfx::RemoveDirChain(base.c_str(), "\\"), 1);
+    EXPECT_EQ(sfx::RemoveDirChain(base.c_str(), "A\\"), 1);
+    EXPECT_TRUE(IsDirectory(scratch.path()));
+    // The base spelt in another case is still the base.
+    std::string lowerBase = base;
+    for (char& ch : lowerBase) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(sfx::RemoveDirChain(lowerBase.c_str(), "\\"), 1);
+    EXPECT_TRUE(IsDirectory(scratch.path()));
+}
+
+// Removal takes every part as a level, also one without a closing
+// backslash.
+TEST_F(DirChainTest, RemovalOfChainWithoutClosingBackslash) {
+    ASSERT_TRUE(MakeDir(base + "A"));
+    ASSERT_TRUE(MakeDir(base + "A\\B"));
+    EXPECT_EQ(sfx::RemoveDirChain(base.c_str(), "A\\B"), 1);
+    EXPECT_FALSE(Exists(base + "A"));
+}
+
+TEST_F(DirChainTest, SharedParentStaysUntilEmpty) {
+    ASSERT_EQ(sfx::CreateDirChain(base.c_str(), "P\\ONE\\"), 1);
+    ASSERT_EQ(sfx::CreateDirChain(base.c_str(), "P\\TWO\\"), 1);
+    sfx::RemoveDirChain(base.c_str(), "P\\ONE\\");
+    EXPECT_FALSE(Exists(base + "P\\ONE"));
+    EXPECT_TRUE(IsDirectory(base + "P\\TWO"));
+    sfx::RemoveDirChain(base.c_str(), "P\\TWO\\");
+    EXPECT_FALSE(Exists(base + "P"));
+    EXPECT_TRUE(IsDirectory(scratch.path()));
+}
+
+TEST_F(DirChainTest, LevelsHoldingFilesStay) {
+    ASSERT_EQ(sfx::CreateDirChain(base.c_str(), "A\\B\\C\\"), 1);
+    ASSERT_TRUE(WriteTextFile(base + "A\\B\\left.txt", "left"));
+    sfx::RemoveDirChain(base.c_str(), "A\\B\\C\\");
+    EXPECT_FALSE(Exists(base + "A\\B\\C"));
+    EXPECT_EQ(ReadTextFile(base + "A\\B\\left.txt"), "left");
+    // Levels already gone are passed on the way up.
+    sfx::RemoveDirChain(base.c_str(), "A\\B\\C\\");
+    EXPECT_TRUE(IsDirectory(base + "A\\B"));
+}
+
+TEST_F(DirChainTest, RemovalLeavesCurrentDirectoryAtDriveC) {
+    ASSERT_EQ(sfx::CreateDirChain(base.c_str(), "A\\"), 1);
+    // Being the current directory would keep A from going.
+    ASSERT_TRUE(SetCurrentDirectoryA((base + "A").c_str()));
+    sfx::RemoveDirChain(base.c_str(), "A\\");
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(sizeof(current), current);
+    EXPECT_EQ(UpperAscii(current), "C:\\");
+    EXPECT_FALSE(Exists(base + "A"));
+
+    // An empty chain does nothing at all, not even that.
+    ASSERT_TRUE(SetCurrentDirectoryA(scratch.path().c_str()));
+    EXPECT_EQ(sfx::RemoveDirChain(base.c_str(), ""), 1);
+    GetCurrentDirectoryA(sizeof(current), current);
+    EXPECT_EQ(UpperAscii(current), UpperAscii(scratch.path()));
+}
+
+}  // namespace

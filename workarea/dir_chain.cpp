@@ -1,0 +1,169 @@
+#include "workarea/dir_chain.h"
+
+#include <cstring>
+
+#include "app/messages.h"
+#include "res/resource_ids.h"
+#include "workarea/path_helpers.h"
+
+namespace sfx {
+
+namespace {
+
+constexpr char kProbeName[] = "p~~~~~~~.zxw";
+
+// How a failed CreateDirectoryA is taken.
+enum class CreateError { NotFound, AccessDenied, Other };
+
+CreateError ClassifyCreateError(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_NO_MORE_FILES:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+            return CreateError::NotFound;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_CURRENT_DIRECTORY:
+        case ERROR_NETWORK_ACCESS_DENIED:
+        case ERROR_CANNOT_MAKE:
+        case ERROR_FAIL_I24:
+        case ERROR_DRIVE_LOCKED:
+        case ERROR_SEEK_ON_DEVICE:
+        case ERROR_NOT_LOCKED:
+        case ERROR_LOCK_FAILED:
+            return CreateError::AccessDenied;
+        default:
+            break;
+    }
+    // Write protection, not ready, CRC, seek, sector, sharing and lock
+    // violations and the rest of that block.
+    if (code >= ERROR_WRITE_PROTECT && code <= ERROR_SHARING_BUFFER_EXCEEDED) {
+        return CreateError::AccessDenied;
+    }
+    return CreateError::Other;
+}
+
+// Message 9, naming the directory that could not be made.
+void ReportLevelFailure(const char* levelPath) {
+    ReportStringMessage(nullptr, MB_OK, IDS_CANNOT_CREATE_DIR, levelPath);
+}
+
+}  // namespace
+
+int IsDirWritable(const char* dir) {
+    char path[MAX_PATH];
+    const size_t dirLength = std::strlen(dir);
+    // Room for a backslash, the probe name and the terminator.
+    if (dirLength + 1 + sizeof(kProbeName) > sizeof(path)) return 0;
+    std::memcpy(path, dir, dirLength + 1);
+    AppendBackslash(path);
+    std::strcat(path, kProbeName);
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    CloseHandle(file);
+    DeleteFileA(path);
+    return 1;
+}
+
+int CreateDirChainWith(const char* base, const char* chain, CreateDirectoryFn createDirectory) {
+    if (chain[0] == '\0') return 1;
+    const size_t baseLength = std::strlen(base);
+    // Callers pass paths of at most 259 characters; anything longer cannot be
+    // joined into a level path, so the base is named as what failed.
+    if (baseLength >= MAX_PATH || std::strlen(chain) >= MAX_PATH) {
+        ReportLevelFailure(base);
+        return 0;
+    }
+    for (int32_t n = 1;; ++n) {
+        const int32_t k = FindNthChar(chain, '\\', n);
+        if (k == 0) return 1;
+        const size_t levelLength = baseLength + static_cast<size_t>(k);
+        // The level path is base followed by the chain's first k bytes. One
+        // longer than kLevelPathSize allows is refused rather than cut; it is
+        // joined in a bigger buffer so that the message can name it whole.
+        char levelPath[2 * MAX_PATH];
+        std::memcpy(levelPath, base, baseLength);
+        std::memcpy(levelPath + baseLength, chain, static_cast<size_t>(k));
+        levelPath[levelLength] = '\0';
+        if (levelLength >= kLevelPathSize) {
+            ReportLevelFailure(levelPath);
+            return 0;
+        }
+
+        if (createDirectory(levelPath, nullptr)) continue;
+        bool present = false;
+        switch (ClassifyCreateError(GetLastError())) {
+            case CreateError::NotFound:
+                present = false;
+                break;
+            case CreateError::AccessDenied:
+                // Some file systems refuse the creation of a directory that
+                // exists; it counts when a file can be made inside it.
+                present = IsDirWritable(levelPath) != 0;
+                break;
+            case CreateError::Other:
+                present = true;  // already there, among others
+                break;
+        }
+        if (!present) {
+            ReportLevelFailure(levelPath);
+            return 0;
+        }
+    }
+}
+
+int CreateDirChain(const char* base, const char* chain) {
+    return CreateDirChainWith(base, chain, CreateDirectoryA);
+}
+
+int RemoveDirChain(const char* base, const char* chain) {
+    if (chain[0] == '\0') return 1;
+    const size_t baseLength = std::strlen(base);
+    const size_t chainLength = std::strlen(chain);
+    // Inputs that do not fit the path buffers name nothing this stub made.
+    if (baseLength >= MAX_PATH || chainLength >= MAX_PATH) return 1;
+
+    char baseKey[MAX_PATH];
+    std::memcpy(baseKey, base, baseLength + 1);
+    RemoveBackslash(baseKey);
+
+    char workPath[MAX_PATH];
+    char parent[MAX_PATH];
+    char leaf[MAX_PATH];
+    std::memcpy(workPath, chain, chainLength + 1);
+    RemoveBackslash(workPath);
+    SplitPath(workPath, parent, leaf, '\\');
+
+    // A directory that is current somewhere in this process cannot go.
+    SetCurrentDirectoryA("c:\\");
+
+    char path[MAX_PATH];
+    while (leaf[0] != '\0') {
+        const size_t length = baseLength + std::strlen(parent) + std::strlen(leaf);
+        if (length < sizeof(path)) {
+            wsprintfA(path, "%s%s%s", base, parent, leaf);
+            RemoveBackslash(path);
+            if (lstrcmpiA(path, baseKey) != 0) {
+                if (EndsWithChar(path, '\\')) path[std::strlen(path) - 1] = '\0';
+                RemoveDirectoryA(path);
+            }
+        }
+        std::memcpy(workPath, parent, std::strlen(parent) + 1);
+        RemoveBackslash(workPath);
+        SplitPath(workPath, parent, leaf, '\\');
+    }
+
+    if (baseLength + std::strlen(parent) < sizeof(path)) {
+        wsprintfA(path, "%s%s", base, parent);
+        if (EndsWithChar(path, '\\')) path[std::strlen(path) - 1] = '\0';
+        if (lstrcmpiA(path, baseKey) != 0) RemoveDirectoryA(path);
+    }
+    return 1;
+}
+
+}  // namespace sfx
