@@ -1,11 +1,72 @@
 #include "launch/command_line.h"
 
+#include <cstring>
+
 namespace sfx {
 
-bool BuildSetupCommandLine(const char*, const char*, int, const char* const*, char* out,
-                           size_t outSize) {
-    if (outSize > 0) out[0] = '\0';
+namespace {
+
+class Builder {
+public:
+    Builder(char* out, size_t size) : out_(out), size_(size) { out_[0] = '\0'; }
+    void Append(const char* text, size_t length) {
+        if (!fits_ || length >= size_ - used_) {
+            fits_ = false;
+            return;
+        }
+        std::memcpy(out_ + used_, text, length);
+        used_ += length;
+        out_[used_] = '\0';
+    }
+    void Append(const char* text) { Append(text, std::strlen(text)); }
+    bool Finish() {
+        if (!fits_) out_[0] = '\0';
+        return fits_;
+    }
+
+private:
+    char* out_;
+    size_t size_;
+    size_t used_ = 0;
+    bool fits_ = true;
+};
+
+bool ContainsSetup(const char* command) {
+    static const char kWord[] = "SETUP";
+    const size_t length = std::strlen(command);
+    for (size_t i = 0; i + 5 <= length; ++i) {
+        size_t k = 0;
+        for (; k < 5; ++k) {
+            char c = command[i + k];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c != kWord[k]) break;
+        }
+        if (k == 5) return true;
+    }
     return false;
+}
+
+}  // namespace
+
+bool BuildSetupCommandLine(const char* workDir, const char* setupCommand, int argc,
+                           const char* const* argv, char* out, size_t outSize) {
+    if (outSize == 0) return false;
+    Builder line(out, outSize);
+    const char* blank = std::strchr(setupCommand, ' ');
+    const size_t programLength =
+        blank != nullptr ? static_cast<size_t>(blank - setupCommand) : std::strlen(setupCommand);
+    line.Append("\"");
+    line.Append(workDir);
+    line.Append(setupCommand, programLength);
+    line.Append("\"");
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-' && argv[i][1] == 'p') continue;  // the password stays here
+        line.Append(" ");
+        line.Append(argv[i]);
+    }
+    if (blank != nullptr) line.Append(blank);
+    if (ContainsSetup(setupCommand)) line.Append(" -sms");
+    return line.Finish();
 }
 
 }  // namespace sfx

@@ -5,7 +5,16 @@
 
 namespace sfx {
 
-// Placeholder until the launch is built.
+// The command line buffer: RunAndWait hands CreateProcessA a 260-byte copy.
+constexpr size_t kSetupCommandLineSize = 260;
+
+// Builds, in order: the program path in double quotes (workDir followed by
+// the configured command up to its first blank); a blank and each of the
+// stub's own arguments from argv[1] on, unchanged, except those that begin
+// with "-p"; the configured command from its first blank on; and " -sms"
+// when the upper-cased configured command contains "SETUP".
+// Returns false, with out empty, when the whole does not fit outSize bytes
+// with its terminator: a cut command line would start something else.
 bool BuildSetupCommandLine(const char* workDir, const char* setupCommand, int argc,
                            const char* const* argv, char* out, size_t outSize);
 

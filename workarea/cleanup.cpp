@@ -1,7 +1,60 @@
 #include "workarea/cleanup.h"
 
+#include <cstring>
+
+#include "app/win_handle.h"
+#include "format/record_paths.h"
+#include "payload/config_load.h"
+#include "payload/payload_stream.h"
+#include "workarea/dir_chain.h"
+#include "workarea/path_helpers.h"
+#include "workarea/workdir.h"
+
 namespace sfx {
 
-OutcomeCode CleanupPayload(HINSTANCE) { return kOutcomeSuccess; }
+OutcomeCode CleanupPayload(HINSTANCE instance) {
+    // Without a working directory of its own every path would be relative
+    // to the current directory: delete nothing then.
+    if (WorkDir[0] == '\0') return kOutcomeSuccess;
+
+    ConfigBlock block;
+    const OutcomeCode loaded = LoadConfigBlock(instance, &block);
+    if (loaded != kOutcomeSuccess) return loaded;
+    FileHandle self;
+    const OutcomeCode opened = OpenOwnPayload(instance, block, /*checkExpectedSize=*/false, &self);
+    if (opened != kOutcomeSuccess) return opened;
+
+    const size_t prefixLength = std::strlen(block.PathPrefix);
+    for (int32_t i = 0; i < block.RecordCount; ++i) {
+        RecordHead head;
+        const RecordReadStatus status = ReadRecordName(self, &head);
+        if (status == RecordReadStatus::ShortRead) return kOutcomeShortRecordRead;
+        if (status == RecordReadStatus::BadField) return kOutcomeBadRecordField;
+        // A name the run refused produced nothing, and its paths could lead
+        // outside WorkDir: it ends the walk as a malformed record.
+        RecordPaths paths;
+        if (!DeriveRecordPaths(head.Name, prefixLength, WorkDir, SplitPath, &paths)) {
+            return kOutcomeBadRecordField;
+        }
+        DeleteFileA(paths.FinalFile);
+        RemoveDirChain(WorkDir, paths.RelativeDir);
+        const RecordReadStatus tail = ReadRecordTail(self, &head);
+        if (tail == RecordReadStatus::ShortRead) return kOutcomeShortRecordRead;
+        if (tail == RecordReadStatus::BadField) return kOutcomeBadRecordField;
+        LARGE_INTEGER skip;
+        skip.QuadPart = head.DataSize;
+        SetFilePointerEx(self.get(), skip, nullptr, FILE_CURRENT);
+    }
+    self.Close();
+
+    if (WorkDirCreated) {
+        SetCurrentDirectoryA("c:\\");
+        char dir[kWorkDirSize];
+        lstrcpynA(dir, WorkDir, sizeof(dir));
+        RemoveBackslash(dir);
+        RemoveDirectoryA(dir);
+    }
+    return kOutcomeSuccess;
+}
 
 }  // namespace sfx

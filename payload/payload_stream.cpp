@@ -1,0 +1,60 @@
+#include "payload/payload_stream.h"
+
+#include <utility>
+
+#include "format/le32.h"
+#include "format/scramble.h"
+
+namespace sfx {
+
+OutcomeCode OpenOwnPayload(HINSTANCE instance, const ConfigBlock& block, bool checkExpectedSize,
+                           FileHandle* self) {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(instance, path, sizeof(path));
+    if (length == 0 || length >= sizeof(path)) return kOutcomeCannotOpenSelf;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return kOutcomeCannotOpenSelf;
+    FileHandle opened(file);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(opened.get(), &size) || size.QuadPart < block.PayloadOffset ||
+        (checkExpectedSize && size.QuadPart < block.ExpectedFileSize)) {
+        return kOutcomeBadFileLength;
+    }
+    LARGE_INTEGER offset;
+    offset.QuadPart = block.PayloadOffset < 0 ? 0 : block.PayloadOffset;
+    if (block.PayloadOffset < 0 ||
+        !SetFilePointerEx(opened.get(), offset, nullptr, FILE_BEGIN)) {
+        return kOutcomeBadFileLength;
+    }
+    *self = std::move(opened);
+    return kOutcomeSuccess;
+}
+
+RecordReadStatus ReadRecordName(FileHandle& self, RecordHead* head) {
+    uint8_t field[4];
+    if (!self.ReadExact(field, 4)) return RecordReadStatus::ShortRead;
+    head->NameLength = ReadLE32(field);
+    if (head->NameLength < 1 || head->NameLength > kMaxRecordNameLength) {
+        return RecordReadStatus::BadField;
+    }
+    if (!self.ReadExact(head->Name, static_cast<DWORD>(head->NameLength))) {
+        return RecordReadStatus::ShortRead;
+    }
+    Descramble(reinterpret_cast<uint8_t*>(head->Name), head->NameLength);
+    head->Name[head->NameLength] = '\0';
+    return RecordReadStatus::Ok;
+}
+
+RecordReadStatus ReadRecordTail(FileHandle& self, RecordHead* head) {
+    uint8_t fields[8];
+    if (!self.ReadExact(fields, 4) || !self.ReadExact(fields + 4, 4)) {
+        return RecordReadStatus::ShortRead;
+    }
+    head->DosDateTime = ReadLE32u(fields);
+    head->DataSize = ReadLE32(fields + 4);
+    if (head->DataSize < 1) return RecordReadStatus::BadField;
+    return RecordReadStatus::Ok;
+}
+
+}  // namespace sfx
