@@ -1,18 +1,70 @@
 #include "ui/password.h"
 
+#include "app/messages.h"
 #include "app/stub_state.h"
+#include "format/config_block.h"
 #include "payload/config_load.h"
+#include "res/resource_ids.h"
+#include "ui/progress_window.h"
 
 namespace sfx {
 
-// Placeholder until the dialogs are built: no prompt, and only -p counts.
-bool ConfirmInstall(const char*) { return true; }
+namespace {
 
-bool CheckPassword() {
-    return !Options.CommandLinePasswordTooLong &&
-           lstrcmpA(Options.CommandLinePassword, Password) == 0;
+// The edit field holds at most 39 characters, like the configured password.
+constexpr int kMaxPasswordLength = static_cast<int>(kPasswordSize) - 1;
+
+// Reads the typed password and compares it with the configured one. A text
+// longer than 39 characters (only a program setting the field's text can put
+// one there: the limit stops typing and pasting) equals no configured
+// password, so it is refused rather than cut to a prefix that might match.
+bool TypedPasswordMatches(HWND dialog) {
+    HWND edit = GetDlgItem(dialog, IDC_PASSWORD_EDIT);
+    if (GetWindowTextLengthA(edit) > kMaxPasswordLength) return false;
+    char typed[kPasswordSize] = {};
+    GetWindowTextA(edit, typed, sizeof(typed));
+    const bool matches = lstrcmpA(typed, Password) == 0;
+    SecureZeroMemory(typed, sizeof(typed));
+    return matches;
 }
 
-INT_PTR CALLBACK PasswordDlgProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+}  // namespace
+
+bool ConfirmInstall(const char* productTitle) {
+    if (productTitle[0] == '\0' || Options.SilentMode) return true;
+    const int answer =
+        ReportStringMessage(nullptr, MB_YESNO, IDS_CONFIRM_INSTALL, productTitle);
+    return answer != IDNO;
+}
+
+bool CheckPassword() {
+    // A -p value that did not fit was emptied by the option parser; it still
+    // counts as given and can match nothing.
+    if (Options.CommandLinePasswordTooLong) return false;
+    if (Options.CommandLinePassword[0] != '\0' || Options.SilentMode) {
+        return lstrcmpA(Options.CommandLinePassword, Password) == 0;
+    }
+    const INT_PTR result = DialogBoxParamA(StubInstance, MAKEINTRESOURCEA(IDD_PASSWORD), nullptr,
+                                           PasswordDlgProc, 0);
+    return result == kPasswordAccepted;
+}
+
+INT_PTR CALLBACK PasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            SendDlgItemMessageA(dialog, IDC_PASSWORD_EDIT, EM_LIMITTEXT, kMaxPasswordLength, 0);
+            CentreWindowOnScreen(dialog);
+            return TRUE;  // the focus goes to the edit field
+        case WM_COMMAND:
+            // Only OK, or Enter through the default button; IDCANCEL from
+            // the Escape key is ignored, so OK is the only way out.
+            if (wParam == IDOK) {
+                EndDialog(dialog, TypedPasswordMatches(dialog) ? kPasswordAccepted : 0);
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
 
 }  // namespace sfx

@@ -5,15 +5,22 @@
 
 namespace sfx {
 
+// What dialog 102 ends with when the typed password was right; a wrong one
+// ends it with 0, and a dialog that cannot be created gives -1.
+constexpr INT_PTR kPasswordAccepted = 0x5A;
+
 // Asks "Dit zal <title> installeren. Wilt u doorgaan?" with Yes and No when a
 // product title is configured and the stub is not silent. False only when the
-// answer was No.
+// answer was No (a box that cannot be shown counts as Yes).
 bool ConfirmInstall(const char* productTitle);
 
 // Compares the -p password, or in interactive mode the one typed into dialog
-// 102, with the configured Password. True when they are the same.
+// 102, with the configured Password. True when they are the same. In silent
+// mode the -p value is compared even when empty, so no -p fails the gate.
 bool CheckPassword();
 
+// Dialog 102: edit field 104 limited to 39 characters, centred; OK (or Enter)
+// ends the dialog with kPasswordAccepted or 0. Escape does nothing.
 INT_PTR CALLBACK PasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace sfx

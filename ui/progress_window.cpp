@@ -1,32 +1,180 @@
 #include "ui/progress_window.h"
 
+#include "app/stub_state.h"
 #include "res/resource_ids.h"
+#include "ui/progress_state.h"
+#include "ui/progress_update.h"
+#include "workarea/cleanup.h"
 
 namespace sfx {
 
 HWND ProgressWindow;
 HWND PercentBar;
 
-// Minimal window for now: class and hidden dialog; painting comes later.
+HBRUSH FaceBrush;
+HBRUSH WhiteBrush;
+HBRUSH DarkBlueBrush;
+HPEN FramePens[kFramePenCount];
+
+namespace {
+
+constexpr char kProgressClassName[] = "Progress";
+// The bar's text is at most 24 characters; the label adds " %".
+constexpr int kBarTextSize = 25;
+constexpr int kLabelSize = kBarTextSize + 2;
+
+void Line(HDC dc, HPEN pen, int x0, int y0, int x1, int y1, int x2, int y2) {
+    SelectObject(dc, pen);
+    MoveToEx(dc, x0, y0, nullptr);
+    LineTo(dc, x1, y1);
+    LineTo(dc, x2, y2);
+}
+
+void DeleteBrush(HBRUSH* brush) {
+    if (*brush != nullptr) DeleteObject(*brush);
+    *brush = nullptr;
+}
+
+}  // namespace
+
+void CentreWindowOnScreen(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    MoveWindow(window, x, y, width, height, TRUE);
+}
+
+void CreateFramePens() {
+    FramePens[kHighlightPen] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    FramePens[kFacePen] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
+    FramePens[kShadowPen] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    FramePens[kTextPen] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
+}
+
+void DeleteFramePens() {
+    for (HPEN& pen : FramePens) {
+        if (pen != nullptr) DeleteObject(pen);
+        pen = nullptr;
+    }
+}
+
+void DrawSunkenFrame(HDC dc, const RECT& r) {
+    const int l = r.left, t = r.top, rt = r.right, b = r.bottom;
+    Line(dc, FramePens[kShadowPen], l, b, l, t, rt, t);
+    Line(dc, FramePens[kTextPen], l + 1, b - 1, l + 1, t + 1, rt - 1, t + 1);
+    Line(dc, FramePens[kHighlightPen], l, b, rt, b, rt, t);
+    Line(dc, FramePens[kFacePen], l + 1, b - 1, rt - 1, b - 1, rt - 1, t);
+}
+
+void PaintProgressBar(const DRAWITEMSTRUCT* item) {
+    HDC dc = item->hDC;
+    RECT client;
+    GetClientRect(item->hwndItem, &client);
+    const int width = client.right;
+    const int height = client.bottom;
+
+    const RECT frame = {0, 0, width - 1, height - 1};
+    DrawSunkenFrame(dc, frame);
+
+    char label[kLabelSize] = {};
+    int textLength = GetWindowTextA(item->hwndItem, label, kBarTextSize);
+    if (textLength < 0 || textLength >= kBarTextSize) textLength = 0;
+    label[textLength] = '\0';
+    const int32_t percent = ParseLeadingInt(label);
+    label[textLength] = ' ';
+    label[textLength + 1] = '%';
+    label[textLength + 2] = '\0';
+    const int labelLength = textLength + 2;
+
+    const int split = BarSplitPoint(percent, width);
+    const RECT dark = {2, 2, split, height - 2};
+    const RECT light = {split, 2, width - 2, height - 2};
+    FillRect(dc, &dark, DarkBlueBrush);
+    FillRect(dc, &light, WhiteBrush);
+
+    SIZE extent = {0, 0};
+    GetTextExtentPoint32A(dc, label, labelLength, &extent);
+    const int tx = (width - 2 - extent.cx) / 2;
+    const int ty = (height - 2 - extent.cy) / 2;
+
+    SetBkColor(dc, kBarDarkBlue);
+    SetTextColor(dc, kBarWhite);
+    ExtTextOutA(dc, tx, ty, ETO_OPAQUE | ETO_CLIPPED, &dark, label, labelLength, nullptr);
+    SetBkColor(dc, kBarWhite);
+    SetTextColor(dc, kBarDarkBlue);
+    ExtTextOutA(dc, tx, ty, ETO_OPAQUE | ETO_CLIPPED, &light, label, labelLength, nullptr);
+}
+
 LRESULT CALLBACK ProgressWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            CentreWindowOnScreen(window);
+            break;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_QUERYENDSESSION:
+            return 1;
+        case WM_ENDSESSION:
+            // Windows is logging off or shutting down: remove what was
+            // extracted, wherever the run happens to be.
+            if (wParam != 0) {
+                CleanupPayload(StubInstance);
+                DestroyWindow(ProgressWindow);
+            }
+            return 0;
+        case WM_SETCURSOR:
+            // Over the whole window, the controls included.
+            SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+            return 1;
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            const int saved = SaveDC(item->hDC);
+            PaintProgressBar(item);
+            RestoreDC(item->hDC, saved);
+            break;
+        }
+        case WM_EXTRACT_PROGRESS:
+            UpdateProgress(static_cast<int32_t>(wParam));
+            break;
+        default:
+            break;
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
 void InitProgressWindow(HINSTANCE instance) {
+    FaceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    WhiteBrush = CreateSolidBrush(kBarWhite);
+    DarkBlueBrush = CreateSolidBrush(kBarDarkBlue);
+    CreateFramePens();
+
     WNDCLASSA wc = {};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = ProgressWndProc;
+    wc.cbClsExtra = 0;
     wc.cbWndExtra = DLGWINDOWEXTRA;
     wc.hInstance = instance;
     wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_BOX));
     wc.hCursor = LoadCursorA(nullptr, IDC_WAIT);
-    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    wc.lpszClassName = "Progress";
+    wc.hbrBackground = FaceBrush;
+    wc.lpszMenuName = nullptr;
+    wc.lpszClassName = kProgressClassName;
     RegisterClassA(&wc);
-    ProgressWindow = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, nullptr, 0);
+
+    ProgressWindow =
+        CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, nullptr, 0);
     PercentBar = GetDlgItem(ProgressWindow, IDC_PERCENT_BAR);
 }
 
-void FreeProgressResources() {}
+void FreeProgressResources() {
+    DeleteBrush(&FaceBrush);
+    DeleteBrush(&WhiteBrush);
+    DeleteBrush(&DarkBlueBrush);
+    DeleteFramePens();
+}
 
 }  // namespace sfx

@@ -1,4 +1,4 @@
-// The progress window (dialog 101, class "Progress") and its bar.
+// The progress window (dialog 101, class "Progress") and its two-colour bar.
 #pragma once
 
 #include <windows.h>
@@ -12,13 +12,41 @@ constexpr UINT WM_EXTRACT_PROGRESS = WM_USER + 100;
 extern HWND ProgressWindow;
 extern HWND PercentBar;
 
+// Drawing objects, alive from InitProgressWindow to FreeProgressResources.
+extern HBRUSH FaceBrush;
+extern HBRUSH WhiteBrush;
+extern HBRUSH DarkBlueBrush;
+enum FramePen { kHighlightPen, kFacePen, kShadowPen, kTextPen, kFramePenCount };
+extern HPEN FramePens[kFramePenCount];
+
+constexpr COLORREF kBarWhite = RGB(255, 255, 255);
+constexpr COLORREF kBarDarkBlue = RGB(0, 0, 128);
+
 // Creates the drawing objects, registers class "Progress" and creates dialog
-// 101 hidden.
+// 101 hidden. Nothing is tested: without a window the handles stay null.
 void InitProgressWindow(HINSTANCE instance);
 
-// Deletes the brushes and pens; does not destroy the window.
+// Deletes the three brushes and the frame pens; does not destroy the window.
 void FreeProgressResources();
 
 LRESULT CALLBACK ProgressWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Paints the bar control item->hwndItem into item->hDC: a sunken frame, the
+// dark-blue part up to the percentage in the control's text, the white rest,
+// and the label "<text> %" in white on blue and blue on white.
+void PaintProgressBar(const DRAWITEMSTRUCT* item);
+
+// Two-pixel sunken frame inside (l, t, r, b): shadow and text pens along the
+// top and left, highlight and face pens along the bottom and right. Leaves
+// the last pen selected.
+void DrawSunkenFrame(HDC dc, const RECT& rect);
+
+// The four frame pens from the system colours of the moment, and their
+// release (null handles are skipped and every handle is left null).
+void CreateFramePens();
+void DeleteFramePens();
+
+// Moves a window to the centre of the screen, keeping its size.
+void CentreWindowOnScreen(HWND window);
 
 }  // namespace sfx
