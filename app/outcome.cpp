@@ -19,4 +19,19 @@ OutcomeReaction ReactionFor(OutcomeCode code) {
     }
 }
 
+int ExitCodeFor(OutcomeCode outcome, SetupRunState setup, uint32_t setupExitCode) {
+    if (outcome != kOutcomeSuccess) return outcome < 0 ? -outcome : outcome;
+    switch (setup) {
+        case SetupRunState::NotConfigured:
+            return 0;
+        case SetupRunState::NotStarted:
+            return kExitSetupNotStarted;
+        case SetupRunState::CodeUnknown:
+            return kExitSetupCodeUnknown;
+        case SetupRunState::Finished:
+            return static_cast<int>(setupExitCode);
+    }
+    return 0;
+}
+
 }  // namespace sfx

@@ -45,4 +45,18 @@ constexpr int kExitNoWorkDir = 15;
 constexpr int kExitSetupNotStarted = 16;
 constexpr int kExitSetupCodeUnknown = 17;
 
+// What became of the setup program.
+enum class SetupRunState {
+    NotConfigured,  // no setup command: nothing was started
+    NotStarted,     // it could not be started (message 4 reported)
+    Finished,       // it ran; its exit code is known
+    CodeUnknown,    // it ran but its exit code could not be read
+};
+
+// The stub's exit code: a failed run exits with its outcome's absolute value
+// (1 to 14); a run that started the setup program with that program's own
+// exit code, 16 when it could not be started and 17 when its code could not
+// be read; a run without a setup command with 0.
+int ExitCodeFor(OutcomeCode outcome, SetupRunState setup, uint32_t setupExitCode);
+
 }  // namespace sfx

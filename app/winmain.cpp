@@ -54,23 +54,6 @@ void ReportOutcome(OutcomeCode outcome, OutcomeMessage message) {
     }
 }
 
-// The process exit code: a failed run exits with its outcome's absolute
-// value; a run that started the setup program exits with that program's code.
-int ExitCodeFor(OutcomeCode outcome) {
-    if (outcome != kOutcomeSuccess) return outcome < 0 ? -outcome : outcome;
-    switch (LastSetupRun.state) {
-        case SetupRunState::NotConfigured:
-            return 0;
-        case SetupRunState::NotStarted:
-            return kExitSetupNotStarted;
-        case SetupRunState::CodeUnknown:
-            return kExitSetupCodeUnknown;
-        case SetupRunState::Finished:
-            return static_cast<int>(LastSetupRun.exitCode);
-    }
-    return 0;
-}
-
 }  // namespace
 
 int StubMain(HINSTANCE instance) {
@@ -101,7 +84,7 @@ int StubMain(HINSTANCE instance) {
         if (reaction.cleanup) CleanupPayload(instance);
     }
     FreeProgressResources();
-    return ExitCodeFor(outcome);
+    return ExitCodeFor(outcome, LastSetupRun.state, LastSetupRun.exitCode);
 }
 
 }  // namespace sfx

@@ -4,14 +4,9 @@
 
 #include <windows.h>
 
-namespace sfx {
+#include "app/outcome.h"
 
-enum class SetupRunState {
-    NotConfigured,  // no setup command: nothing was started
-    NotStarted,     // CreateProcessA failed (message 4 reported)
-    Finished,       // the program ran; exitCode holds its exit code
-    CodeUnknown,    // the program ran but its exit code could not be read
-};
+namespace sfx {
 
 struct SetupRun {
     SetupRunState state = SetupRunState::NotConfigured;

@@ -56,8 +56,8 @@ TEST(SetupCommandLine, RefusedRatherThanCut) {
     EXPECT_EQ(Build(w, "a.exe", {}, 13), "\"C:\\T\\a.exe\"");
     EXPECT_EQ(Build(w, "a.exe", {}, 12), "<refused>");
     // Every piece counts, -sms included.
-    EXPECT_EQ(Build(w, "setup", {}, 12 + 5), "\"C:\\T\\setup\" -sms");
-    EXPECT_EQ(Build(w, "setup", {}, 12 + 4), "<refused>");
+    EXPECT_EQ(Build(w, "setup", {}, 12 + 5 + 1), "\"C:\\T\\setup\" -sms");
+    EXPECT_EQ(Build(w, "setup", {}, 12 + 5), "<refused>");
     const std::string longArg(300, 'a');
     EXPECT_EQ(Build(w, "a.exe", {longArg}), "<refused>");
 }

@@ -106,5 +106,32 @@ TEST(Outcome, ReactionTable) {
     }
 }
 
+TEST(Outcome, ExitCodes) {
+    struct Case {
+        OutcomeCode outcome;
+        SetupRunState setup;
+        uint32_t setupCode;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {0, SetupRunState::NotConfigured, 0, 0},
+        {0, SetupRunState::Finished, 0, 0},
+        {0, SetupRunState::Finished, 3010, 3010},
+        {0, SetupRunState::Finished, 1603, 1603},
+        {0, SetupRunState::Finished, 0xC0000005u, static_cast<int>(0xC0000005u)},
+        {0, SetupRunState::NotStarted, 0, 16},
+        {0, SetupRunState::CodeUnknown, 0, 17},
+        {-1, SetupRunState::NotConfigured, 0, 1},
+        {-7, SetupRunState::NotConfigured, 0, 7},
+        {-12, SetupRunState::NotConfigured, 0, 12},
+        {-14, SetupRunState::NotConfigured, 0, 14},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExitCodeFor(c.outcome, c.setup, c.setupCode), c.exitCode)
+            << static_cast<int>(c.outcome) << " " << c.setupCode;
+    }
+    EXPECT_EQ(kExitNoWorkDir, 15);
+}
+
 }  // namespace
 }  // namespace sfx
