@@ -56,11 +56,11 @@ void ReportOutcome(OutcomeCode outcome, OutcomeMessage message) {
 
 }  // namespace
 
-int StubMain(HINSTANCE instance) {
+int StubMain(HINSTANCE instance, int argc, char** argv) {
     RestrictDllSearch();
     StubInstance = instance;
-    StubArgc = __argc;
-    StubArgv = __argv;
+    StubArgc = argc;
+    StubArgv = argv;
     InitProgressWindow(instance);
     ParseOptions(StubArgc, StubArgv, &Options);
     if (Options.SilentMode) InitSilentLog(instance);
@@ -89,6 +89,24 @@ int StubMain(HINSTANCE instance) {
 
 }  // namespace sfx
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    return sfx::StubMain(instance);
+// The stub is linked without the C runtime's start-up code, which would
+// cost it several kilobytes; it has no static constructors to run. The
+// argument vector comes from msvcrt's own splitter, as a C program's would.
+struct StartupInfo {
+    int newMode;
+};
+extern "C" int __cdecl __getmainargs(int* argc, char*** argv, char*** env, int expandWildcards,
+                                     StartupInfo* startup);
+
+extern "C" void __cdecl StubEntry() {
+    int argc = 0;
+    char** argv = nullptr;
+    char** env = nullptr;
+    StartupInfo startup = {0};
+    if (__getmainargs(&argc, &argv, &env, 0, &startup) < 0 || argv == nullptr) {
+        static char* none[] = {nullptr};
+        argc = 0;
+        argv = none;
+    }
+    ExitProcess(static_cast<UINT>(sfx::StubMain(GetModuleHandleA(nullptr), argc, argv)));
 }

@@ -7,10 +7,14 @@ add_compile_options(-Wall -Wextra)
 # optimised for size; the portable libraries it links get the same flags.
 function(sfx_small_code target)
   target_compile_options(${target} PRIVATE
-    -fno-exceptions -fno-rtti -fno-threadsafe-statics
-    -ffunction-sections -fdata-sections)
+    -fno-exceptions -fno-rtti -fno-threadsafe-statics -ffunction-sections)
   if(SFX_TARGET_WINDOWS)
-    target_compile_options(${target} PRIVATE -Os)
+    # No unwind tables: nothing in the stub unwinds. No -fdata-sections: on
+    # PE it moves zero-filled buffers out of .bss into the file.
+    target_compile_options(${target} PRIVATE -Os
+      -fno-asynchronous-unwind-tables -fno-unwind-tables)
+  else()
+    target_compile_options(${target} PRIVATE -fdata-sections)
   endif()
 endfunction()
 
