@@ -1,0 +1,274 @@
+// Compares the reader core's inflate throughput with a bare zlib inflate loop.
+//
+// About 100 MB of mixed data (word text, few-letter runs, random bytes, long
+// repeats) is deflated raw into a one-member archive in memory. Then, in
+// alternating rounds, it times
+//   (a) a bare loop: inflate with 4 KiB input blocks into a 1 MiB output
+//       buffer, output discarded;
+//   (b) the reader core extracting the member through its callbacks: reads
+//       copied from memory, output discarded by the writer, CRC-32 checked by
+//       the core as always;
+//   (c) for reference, the bare loop doing what the core must do besides:
+//       4 KiB output blocks and zlib's crc32 over them. The distance from (a)
+//       to (c) is the cost of the checksum and the block size, both required
+//       of the reader; the distance from (c) to (b) is the core's own.
+// It prints the best round of each in MB/s of uncompressed data and their
+// ratio, by the thread's CPU time (steadier on a shared machine) and by wall
+// time. A benchmark, not a test: it exits 0 whatever the figures.
+#include <zlib.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "payload/zip_reader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kDataSize = 100u * 1000u * 1000u;
+constexpr int kRounds = 5;
+
+std::vector<uint8_t> MakeData() {
+    static const char* const kWords[] = {"installatie", "bestand", "map", "de", "het", "een",
+                                         "uitpakken", "programma", "setup", "Windows", "tijdelijk",
+                                         "voortgang", "wachtwoord", "en", "van", "naar"};
+    std::vector<uint8_t> out;
+    out.reserve(kDataSize);
+    uint32_t s = 12345;
+    auto next = [&s]() {
+        s = s * 1103515245u + 12345u;
+        return s >> 8;
+    };
+    while (out.size() < kDataSize) {
+        const uint32_t kind = next() % 8;
+        size_t run = 1000 + next() % 20000;
+        if (run > kDataSize - out.size()) run = kDataSize - out.size();
+        const size_t end = out.size() + run;
+        if (kind < 4) {  // words and blanks
+            while (out.size() < end) {
+                const char* w = kWords[next() % 16];
+                while (*w != '\0' && out.size() < end) out.push_back(static_cast<uint8_t>(*w++));
+                if (out.size() < end) out.push_back(next() % 10 == 0 ? '\n' : ' ');
+            }
+        } else if (kind < 6) {  // few distinct letters
+            while (out.size() < end) out.push_back(static_cast<uint8_t>('a' + next() % 4));
+        } else if (kind == 6) {  // random bytes
+            while (out.size() < end) out.push_back(static_cast<uint8_t>(next()));
+        } else {  // a long repeat of a short pattern
+            const uint8_t pattern[3] = {static_cast<uint8_t>(next()), 0, static_cast<uint8_t>(next())};
+            while (out.size() < end) out.push_back(pattern[out.size() % 3]);
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& data) {
+    z_stream z = {};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(data.size())));
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+void Put16(std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+// A one-member archive around the deflated data; *dataOffset is where the
+// deflate stream begins.
+std::vector<uint8_t> MakeArchive(const std::vector<uint8_t>& deflated, uint32_t crc, uint32_t size,
+                                 size_t* dataOffset) {
+    static const char kName[] = "bench.bin";
+    const uint16_t nameLength = sizeof(kName) - 1;
+    std::vector<uint8_t> a;
+    a.reserve(deflated.size() + 200);
+    const uint32_t header[] = {20, 2, 8, 0, 0};
+    Put32(a, 0x04034b50);
+    for (uint32_t v : header) Put16(a, v);
+    Put32(a, crc);
+    Put32(a, static_cast<uint32_t>(deflated.size()));
+    Put32(a, size);
+    Put16(a, nameLength);
+    Put16(a, 0);
+    a.insert(a.end(), kName, kName + nameLength);
+    *dataOffset = a.size();
+    a.insert(a.end(), deflated.begin(), deflated.end());
+    const uint32_t directory = static_cast<uint32_t>(a.size());
+    Put32(a, 0x02014b50);
+    Put16(a, 20);
+    Put16(a, 20);
+    Put16(a, 0);
+    Put16(a, 8);
+    Put16(a, 0);
+    Put16(a, 0);
+    Put32(a, crc);
+    Put32(a, static_cast<uint32_t>(deflated.size()));
+    Put32(a, size);
+    Put16(a, nameLength);
+    for (int i = 0; i < 4; ++i) Put16(a, 0);  // extra, comment, disk, internal attributes
+    Put32(a, 0x20);
+    Put32(a, 0);
+    a.insert(a.end(), kName, kName + nameLength);
+    const uint32_t end = static_cast<uint32_t>(a.size());
+    Put32(a, 0x06054b50);
+    Put16(a, 0);
+    Put16(a, 0);
+    Put16(a, 1);
+    Put16(a, 1);
+    Put32(a, end - directory);
+    Put32(a, directory);
+    Put16(a, 0);
+    return a;
+}
+
+// Wall and CPU time of one timed section.
+struct Timer {
+    Clock::time_point wall = Clock::now();
+    double cpu = ThreadCpu();
+
+    static double ThreadCpu() {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+    double Wall() const { return std::chrono::duration<double>(Clock::now() - wall).count(); }
+    double Cpu() const { return ThreadCpu() - cpu; }
+};
+
+struct Best {
+    double wall = 1e9;
+    double cpu = 1e9;
+    void Take(const Timer& t, double* wallOut, double* cpuOut) {
+        *wallOut = t.Wall();
+        *cpuOut = t.Cpu();
+        if (*wallOut < wall) wall = *wallOut;
+        if (*cpuOut < cpu) cpu = *cpuOut;
+    }
+};
+
+// (a) The bare loop, and with withCrc (c). Returns the uncompressed bytes
+// produced.
+uint64_t BareInflate(const uint8_t* stream, size_t size, std::vector<uint8_t>& out, bool withCrc,
+                     uint32_t* crc) {
+    uLong sum = crc32(0, nullptr, 0);
+    z_stream z = {};
+    inflateInit2(&z, -15);
+    uint64_t produced = 0;
+    size_t at = 0;
+    int ret = Z_OK;
+    while (ret != Z_STREAM_END && at < size) {
+        const size_t n = size - at < 4096 ? size - at : 4096;
+        z.next_in = const_cast<Bytef*>(stream + at);
+        z.avail_in = static_cast<uInt>(n);
+        at += n;
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            ret = inflate(&z, Z_NO_FLUSH);
+            const size_t n = out.size() - z.avail_out;
+            if (withCrc) sum = crc32(sum, out.data(), static_cast<uInt>(n));
+            produced += n;
+        } while (ret == Z_OK && z.avail_out == 0);
+        if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) break;
+    }
+    inflateEnd(&z);
+    *crc = static_cast<uint32_t>(sum);
+    return produced;
+}
+
+struct CoreRun {
+    const std::vector<uint8_t>* archive;
+    uint64_t written;
+};
+
+// (b) The reader core through callbacks. Returns its result.
+int32_t CoreInflate(CoreRun* run) {
+    sfx::ZipReaderCallbacks cb = {};
+    cb.Context = run;
+    cb.ArchiveSize = run->archive->size();
+    cb.Read = [](void* c, uint64_t offset, uint8_t* buffer, size_t size, size_t* got) {
+        const auto* r = static_cast<CoreRun*>(c);
+        std::memcpy(buffer, r->archive->data() + offset, size);
+        *got = size;
+        return true;
+    };
+    cb.OpenMember = [](void*, const sfx::ZipMemberInfo&) { return true; };
+    cb.Write = [](void* c, const uint8_t*, size_t size) {
+        static_cast<CoreRun*>(c)->written += size;
+        return true;
+    };
+    cb.CloseMember = [](void*, const sfx::ZipMemberInfo&) { return true; };
+    cb.Progress = [](void*, int32_t) {};
+    cb.Pump = [](void*) {};
+    return sfx::ExtractZipArchive(cb);
+}
+
+}  // namespace
+
+int main() {
+    std::printf("generating %zu bytes of mixed data...\n", kDataSize);
+    const std::vector<uint8_t> data = MakeData();
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
+    const std::vector<uint8_t> deflated = RawDeflate(data);
+    size_t dataOffset = 0;
+    const std::vector<uint8_t> archive =
+        MakeArchive(deflated, crc, static_cast<uint32_t>(data.size()), &dataOffset);
+    std::printf("deflated to %zu bytes (%.1f%%)\n", deflated.size(), 100.0 * deflated.size() / data.size());
+
+    std::vector<uint8_t> large(1 << 20);
+    std::vector<uint8_t> block(4096);
+    Best bare;
+    Best core;
+    Best reference;
+    for (int round = 0; round < kRounds; ++round) {
+        double bareWall = 0, bareCpu = 0, coreWall = 0, coreCpu = 0, refWall = 0, refCpu = 0;
+        uint32_t unused = 0;
+        uint32_t refCrc = 0;
+        Timer t;
+        const uint64_t produced = BareInflate(archive.data() + dataOffset, deflated.size(), large, false, &unused);
+        bare.Take(t, &bareWall, &bareCpu);
+        CoreRun run = {&archive, 0};
+        t = Timer();
+        const int32_t result = CoreInflate(&run);
+        core.Take(t, &coreWall, &coreCpu);
+        t = Timer();
+        const uint64_t refProduced = BareInflate(archive.data() + dataOffset, deflated.size(), block, true, &refCrc);
+        reference.Take(t, &refWall, &refCpu);
+        if (produced != data.size() || result != 1 || run.written != data.size() || refProduced != data.size() ||
+            refCrc != crc) {
+            std::printf("round %d: unexpected output (bare %llu bytes, core result %d, %llu bytes)\n", round,
+                        static_cast<unsigned long long>(produced), result,
+                        static_cast<unsigned long long>(run.written));
+        }
+        std::printf("round %d: (a) %.3f s (cpu %.3f s), (b) %.3f s (cpu %.3f s), (c) %.3f s (cpu %.3f s)\n", round,
+                    bareWall, bareCpu, coreWall, coreCpu, refWall, refCpu);
+    }
+    const double mb = static_cast<double>(data.size()) / 1e6;
+    std::printf("best of %d rounds                      by CPU time    by wall time\n", kRounds);
+    std::printf("(a) bare zlib inflate loop:           %8.1f MB/s   %8.1f MB/s\n", mb / bare.cpu, mb / bare.wall);
+    std::printf("(b) reader core:                      %8.1f MB/s   %8.1f MB/s\n", mb / core.cpu, mb / core.wall);
+    std::printf("(c) bare loop, 4 KiB blocks + crc32:  %8.1f MB/s   %8.1f MB/s\n", mb / reference.cpu,
+                mb / reference.wall);
+    std::printf("ratio core/bare (b/a):                %8.3f        %8.3f      (goal: at least 0.9)\n",
+                bare.cpu / core.cpu, bare.wall / core.wall);
+    std::printf("ratio core/reference (b/c):           %8.3f        %8.3f\n", reference.cpu / core.cpu,
+                reference.wall / core.wall);
+    return 0;
+}

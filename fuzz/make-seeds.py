@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/.
+
+Run from anywhere: python3 fuzz/make-seeds.py. The output is deterministic,
+so running it again changes nothing; the seeds are committed.
+"""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TABLE = [0x5A, 0x3C, 0x96, 0x0F, 0xE1, 0x7B, 0x2D, 0xB4]
+
+
+def scramble(data):
+    out = bytearray()
+    for i, b in enumerate(data):
+        k = i % 8
+        r = 7 - k
+        v = b ^ TABLE[k]
+        v = ((v << r) | (v >> (8 - r))) & 0xFF if r else v
+        out.append(v ^ TABLE[r])
+    return bytes(out)
+
+
+def raw_deflate(data):
+    c = zlib.compressobj(6, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush()
+
+
+def zip_archive(members, comment=b""):
+    """members: (name, data, method, central_flags, local_flags, attributes)"""
+    out = bytearray()
+    central = bytearray()
+    for name, data, method, cflags, lflags, attributes in members:
+        payload = raw_deflate(data) if method == 8 else data
+        crc = zlib.crc32(data)
+        offset = len(out)
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, lflags, method, 0x7000, 0x52CF,
+                           crc, len(payload), len(data), len(name), 0)
+        out += name + payload
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, cflags, method, 0x7000,
+                               0x52CF, crc, len(payload), len(data), len(name), 0, 0, 0, 0,
+                               attributes, offset)
+        central += name
+    directory = len(out)
+    out += central
+    out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(members), len(members), len(central),
+                       directory, len(comment))
+    return bytes(out + comment)
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def zip_seeds():
+    text = b"Het installatieprogramma pakt de bestanden uit.\r\n" * 40
+    mixed = bytes((i * 7919 + (i >> 5)) & 0xFF for i in range(6000)) + text
+    write("zip_reader", "deflated.zip", zip_archive([(b"setup.exe", mixed, 8, 0, 2, 0x20)]))
+    write("zip_reader", "stored.zip", zip_archive([(b"readme.txt", text, 0, 0, 2, 0x21)]))
+    write("zip_reader", "two-members.zip", zip_archive([(b"a.dll", mixed, 8, 0, 0, 0x20),
+                                                        (b"b.txt", b"tweede", 0, 0, 0, 0x00)]))
+    write("zip_reader", "empty-directory.zip", zip_archive([]))
+    write("zip_reader", "empty-member.zip", zip_archive([(b"leeg.txt", b"", 0, 0, 2, 0x20)]))
+    write("zip_reader", "comment.zip", zip_archive([(b"a.txt", b"inhoud", 8, 0, 2, 0x20)],
+                                                   comment=b"commentaar"))
+    write("zip_reader", "encrypted.zip", zip_archive([(b"geheim.txt", text, 8, 1, 1, 0x20)]))
+
+
+def config_block(password=b"", setup=b"", title=b"", prefix=b"", records=1, chunks=1,
+                 size=404, version=6):
+    def field(value, length):
+        return scramble(value.ljust(length, b"\0")[:length])
+    block = struct.pack("<iiiiiii", size, version, 40960, records, 50000, chunks, 0)
+    block += field(password, 40) + field(setup, 128) + field(title, 80) + field(prefix, 128)
+    assert len(block) == 404
+    return block + b"sfxpack format 6\0\0"
+
+
+def config_seeds():
+    write("config_block", "empty.bin", config_block())
+    write("config_block", "full.bin", config_block(b"geheim", b"setup.exe -s", b"Voorbeeld 1.0",
+                                                   b"Voorbeeld\\", records=3, chunks=7))
+    write("config_block", "old-version.bin", config_block(version=5))
+    write("config_block", "all-ones.bin", b"\xff" * 422)
+
+
+def record(name, data, date_time=0x7000_52CF):
+    return struct.pack("<i", len(name)) + scramble(name) + struct.pack("<Ii", date_time, len(data)) + data
+
+
+def record_seeds():
+    write("payload_record", "one.bin", record(b"Voorbeeld\\setup.exe", b"PK\x05\x06" + b"\0" * 18))
+    write("payload_record", "longest-name.bin", record(b"n" * 260, b"x"))
+    write("payload_record", "two.bin", record(b"a.txt", b"aaaa") + record(b"sub\\b.txt", b"bb"))
+    write("payload_record", "zero-length.bin", struct.pack("<i", 0))
+    write("payload_record", "short.bin", record(b"kort.txt", b"")[:10])
+
+
+if __name__ == "__main__":
+    zip_seeds()
+    config_seeds()
+    record_seeds()

@@ -1,0 +1,132 @@
+#include "payload/zip_extract.h"
+
+#include <windows.h>
+
+#include "app/message_pump.h"
+#include "payload/zip_reader.h"
+#include "ui/progress_window.h"
+
+namespace sfx {
+
+namespace {
+
+// The attribute bits a member may carry over to its file.
+constexpr DWORD kMemberAttributeMask = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+// Closes a file handle when it goes out of scope.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    ~FileHandle() { Close(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
+    void Reset(HANDLE handle) {
+        Close();
+        handle_ = handle;
+    }
+    bool Close() {
+        if (!IsOpen()) return true;
+        const BOOL ok = CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+        return ok != FALSE;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+struct ExtractContext {
+    FileHandle archive;
+    FileHandle member;
+};
+
+bool ReadArchive(void* context, uint64_t offset, uint8_t* buffer, size_t size, size_t* got) {
+    auto* ctx = static_cast<ExtractContext*>(context);
+    *got = 0;
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(ctx->archive.Get(), position, nullptr, FILE_BEGIN)) return false;
+    DWORD read = 0;
+    if (!ReadFile(ctx->archive.Get(), buffer, static_cast<DWORD>(size), &read, nullptr)) return false;
+    *got = read;
+    return true;
+}
+
+bool OpenMember(void* context, const ZipMemberInfo& member) {
+    auto* ctx = static_cast<ExtractContext*>(context);
+    // A read-only file of that name stays as it was. CREATE_ALWAYS fails on
+    // one anyway; asking first keeps that true where the file system would
+    // let this process write regardless (wine run as root, for one).
+    const DWORD existing = GetFileAttributesA(member.Name);
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) return false;
+    // CREATE_ALWAYS creates the file or truncates an existing one.
+    ctx->member.Reset(CreateFileA(member.Name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    return ctx->member.IsOpen();
+}
+
+bool WriteMember(void* context, const uint8_t* data, size_t size) {
+    auto* ctx = static_cast<ExtractContext*>(context);
+    DWORD written = 0;
+    return WriteFile(ctx->member.Get(), data, static_cast<DWORD>(size), &written, nullptr) &&
+           written == size;
+}
+
+bool CloseMember(void* context, const ZipMemberInfo& member) {
+    auto* ctx = static_cast<ExtractContext*>(context);
+    // The last-write time from the central header's local date and time.
+    // A date that does not convert leaves the time as it is.
+    FILETIME local;
+    FILETIME utc;
+    if (DosDateTimeToFileTime(member.DosDate, member.DosTime, &local) &&
+        LocalFileTimeToFileTime(&local, &utc)) {
+        SetFileTime(ctx->member.Get(), nullptr, nullptr, &utc);
+    }
+    if (!ctx->member.Close()) return false;
+    DWORD attributes = member.Attributes & kMemberAttributeMask;
+    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+    SetFileAttributesA(member.Name, attributes);
+    return true;
+}
+
+void SendProgress(void*, int32_t percent) {
+    // wParam carries the percentage cut to 16 bits and sign-extended.
+    const WPARAM wParam = static_cast<WPARAM>(static_cast<INT_PTR>(static_cast<int16_t>(percent)));
+    SendMessageA(ProgressWindow, WM_EXTRACT_PROGRESS, wParam, static_cast<LPARAM>(percent));
+}
+
+void Pump(void*) { DrainMessageQueue(); }
+
+}  // namespace
+
+int32_t ExtractMemberArchive(const char* path) {
+    // A path that does not fit is refused, never cut.
+    char archivePath[MAX_PATH];
+    if (lstrlenA(path) >= MAX_PATH) return kZipCannotOpen;
+    lstrcpyA(archivePath, path);
+
+    ExtractContext context;
+    context.archive.Reset(CreateFileA(archivePath, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!context.archive.IsOpen()) return kZipCannotOpen;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(context.archive.Get(), &size)) return kZipReadFailed;
+
+    ZipReaderCallbacks callbacks = {};
+    callbacks.Context = &context;
+    callbacks.ArchiveSize = static_cast<uint64_t>(size.QuadPart);
+    callbacks.Read = ReadArchive;
+    callbacks.OpenMember = OpenMember;
+    callbacks.Write = WriteMember;
+    callbacks.CloseMember = CloseMember;
+    callbacks.Progress = SendProgress;
+    callbacks.Pump = Pump;
+    return ExtractZipArchive(callbacks);
+}
+
+}  // namespace sfx

@@ -1,0 +1,18 @@
+// Expanding a payload record's archive into the current directory.
+#pragma once
+
+#include <cstdint>
+
+namespace sfx {
+
+// Expands every member of the ZIP archive at path (ANSI, at most 259
+// characters) into the current directory. Each member file is created or
+// truncated, gets the last-write time of its central header (local time)
+// before it is closed and its MS-DOS attributes (read-only, hidden, system,
+// archive) after. Progress goes to ProgressWindow as WM_EXTRACT_PROGRESS,
+// and the message queue is drained after every block and every member.
+// Returns the number of members written and verified, or a negative
+// ZipStatus. Shows and logs nothing.
+int32_t ExtractMemberArchive(const char* path);
+
+}  // namespace sfx
