@@ -218,7 +218,7 @@ TEST_F(GateTest, DialogAsShown) {
 // Typed with the keyboard's characters, then OK clicked or Enter pressed.
 TEST_F(GateTest, TypedPasswords) {
     const std::string forty = std::string(39, 'k') + "X";
-    struct Case { const char* configured; std::string typed; bool enter; bool passes; };
+    struct Case { std::string configured; std::string typed; bool enter; bool passes; };
     const Case cases[] = {
         {"Geheim-42", "Geheim-42", false, true},
         {"Geheim-42", "Geheim-42", true, true},   // Enter acts as OK
@@ -226,12 +226,11 @@ TEST_F(GateTest, TypedPasswords) {
         {"Geheim-42", "GEHEIM-42", true, false},  // differs only in case
         {"Geheim-42", "", false, false},
         // Typing stops at 39 characters: the 40th is dropped.
-        {std::string(39, 'k').c_str(), forty, true, true},
+        {std::string(39, 'k'), forty, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        const std::string configured = c.configured;
-        SetConfiguredPassword(configured.c_str());
+        SetConfiguredPassword(c.configured.c_str());
         DialogObservations seen;
         int length = -1;
         const bool passed = RunDialog([&](HWND dialog, HWND edit, DialogObservations* s) {

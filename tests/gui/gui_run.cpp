@@ -1,0 +1,60 @@
+#include "gui/gui_run.h"
+
+#include <gtest/gtest.h>
+
+#include "gui/gui_driver.h"
+
+namespace sfx::gui {
+
+std::string GuiRun::work() const {
+    std::string w = temp / "~EXB0000\\";
+    CharUpperBuffA(&w[0], static_cast<DWORD>(w.size()));
+    return w;
+}
+
+void GuiRun::Build(const pack::InstallerSettings& settings,
+                   const std::vector<pack::RecordSpec>& records) {
+    test::WriteInstaller(exe(), settings, records);
+}
+
+void GuiRun::Start(const std::vector<std::string>& args) {
+    test::RunOptions options;
+    options.args = args;
+    options.temp = temp.path();
+    process = std::make_unique<test::StubProcess>(exe(), options);
+    ASSERT_TRUE(process->started());
+}
+
+DWORD GuiRun::Finish(DWORD timeoutMs) {
+    if (!process) return ~0u;
+    const test::RunResult result = process->Wait(timeoutMs);
+    EXPECT_FALSE(result.timedOut) << "the stub did not end in time";
+    return result.timedOut ? ~0u : result.exitCode;
+}
+
+HWND GuiRun::WaitForWindow(const char* className, const char* caption, DWORD timeoutMs) {
+    return WaitForTopWindow(pid(), className, caption, timeoutMs);
+}
+
+std::vector<std::string> GuiRun::FilesInTemp() const {
+    std::vector<std::string> files;
+    for (const std::string& e : test::ListTree(temp.path())) {
+        if (e.back() != '\\') files.push_back(e);
+    }
+    return files;
+}
+
+std::vector<pack::RecordSpec> SmallPayload() {
+    return {test::FileRecord("A.TXT", "alpha\r\n"), test::FileRecord("SUB\\B.TXT", "beta\r\n")};
+}
+
+std::vector<std::string> SmallPayloadTree() { return {"A.TXT", "SUB\\", "SUB\\B.TXT"}; }
+
+pack::InstallerSettings Settings(const std::string& title, const std::string& password) {
+    pack::InstallerSettings s;
+    s.productTitle = title;
+    s.password = password;
+    return s;
+}
+
+}  // namespace sfx::gui

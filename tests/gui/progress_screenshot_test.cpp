@@ -1,0 +1,108 @@
+// The progress window of a real run, watched on the display: centred, its
+// percentage rising, and screenshots saved for review under
+// <build>/screenshots/.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gui/gui_driver.h"
+#include "gui/gui_run.h"
+
+namespace sfx::gui {
+namespace {
+
+// Bytes that do not compress, so the payload is large on disk as well.
+std::string NoiseBytes(size_t size, uint32_t seed) {
+    std::string out(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        out[i] = static_cast<char>(seed >> 24);
+    }
+    return out;
+}
+
+constexpr uint32_t kDarkBlue = 0x000080;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// Two large records, so the run lasts long enough to be watched mid-way.
+TEST(ProgressWindow, MidRunScreenshots) {
+    GuiRun run;
+    const size_t recordSize = 24u << 20;
+    run.Build(Settings("", ""),
+              {test::FileRecord("DATA\\ONE.BIN", NoiseBytes(recordSize, 1), 0x22A8, 0x709B, true),
+               test::FileRecord("DATA\\TWO.BIN", NoiseBytes(recordSize, 2), 0x22A8, 0x709B, true)});
+    run.Start();
+
+    HWND window = run.WaitForWindow(kProgressClass, kWindowCaption);
+    ASSERT_NE(window, nullptr) << "the progress window did not show";
+    HWND bar = GetDlgItem(window, kPercentBarId);
+    ASSERT_NE(bar, nullptr);
+
+    RECT rect;
+    GetWindowRect(window, &rect);
+    EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2);
+    EXPECT_EQ(rect.top, (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2);
+    // The first picture once the display shows the painted bar (a window
+    // just mapped may still be blank).
+    RECT barRect;
+    GetWindowRect(bar, &barRect);
+    const int bx = barRect.left - rect.left;
+    const int by = barRect.top - rect.top;
+    const int width = barRect.right - barRect.left;
+    Image start;
+    const bool painted = WaitUntil([&] {
+        if (!CaptureWindow(window, &start)) return false;
+        const uint32_t p = start.At(bx + width - 3, by + 2);
+        return p == kWhite || p == kDarkBlue;
+    }, 5000);
+    if (painted) SavePng(start, ScreenshotDir() + "run-start.png");
+
+    // Poll the bar until it is clearly under way, then take the picture.
+    std::vector<int> seen;
+    bool captured = false;
+    Image shot;
+    int shownValue = -1;
+    WaitUntil([&] {
+        if (!IsWindow(window)) return true;
+        const std::string before = WindowText(bar);
+        if (before.empty()) return false;
+        const int value = std::atoi(before.c_str());
+        if (seen.empty() || seen.back() != value) seen.push_back(value);
+        if (!captured && value >= 40 && value <= 60) {
+            Image image;
+            if (CaptureWindow(window, &image) && WindowText(bar) == before) {
+                shot = image;
+                shownValue = value;
+                captured = true;
+            }
+        }
+        return false;
+    }, 120000);
+    EXPECT_EQ(run.Finish(), 0u);
+
+    // The value only rises, within 0 to 100.
+    ASSERT_FALSE(seen.empty());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i], 0);
+        EXPECT_LE(seen[i], 100);
+        if (i > 0) {
+            EXPECT_GT(seen[i], seen[i - 1]);
+        }
+    }
+
+    ASSERT_TRUE(captured) << "the run ended before a mid-way value could be caught";
+    ASSERT_TRUE(SavePng(shot, ScreenshotDir() + "run-mid-" + std::to_string(shownValue) + ".png"));
+
+    // The bar in the picture: dark blue up to the split, white after it, on
+    // the top row of the inner rectangle (the label keeps clear of it).
+    const int split = shownValue * (width - 2) / 100;
+    for (int x = 2; x < width - 2; ++x) {
+        ASSERT_EQ(shot.At(bx + x, by + 2), x < split ? kDarkBlue : kWhite)
+            << "x " << x << " at " << shownValue << " %";
+    }
+}
+
+}  // namespace
+}  // namespace sfx::gui
