@@ -11,8 +11,6 @@ namespace sfx::pack {
 
 namespace {
 
-constexpr int64_t kMaxFileOffset = 0x7FFFFFFF;
-
 bool CheckText(const std::string& value, size_t fieldSize, const char* what, std::string* error) {
     if (value.size() >= fieldSize) {
         *error = std::string(what) + " is " + std::to_string(value.size()) +
@@ -105,23 +103,41 @@ bool MakeConfigBlock(const InstallerSettings& settings, size_t stubSize,
             *error = "the name " + r.name + " is longer than 260 bytes";
             return false;
         }
-        if (r.archive.empty() || r.archive.size() > static_cast<size_t>(kMaxFileOffset)) {
+        if (r.archive.empty() || r.archive.size() > static_cast<size_t>(kMaxInstallerSize)) {
             *error = "the archive of " + r.name + " is too large";
             return false;
         }
         size += static_cast<int64_t>(kRecordLengthFieldSize + r.name.size() +
                                      kRecordTailFieldsSize + r.archive.size());
         chunks += ChunkCount(static_cast<int32_t>(r.archive.size()));
-        if (size > kMaxFileOffset) {
+        if (size > kMaxInstallerSize) {
             *error = "the installer would be larger than 2 GiB - 1 bytes";
             return false;
         }
     }
+    return MakeConfigBlockFromTotals(settings, static_cast<int64_t>(stubSize),
+                                     static_cast<int64_t>(records.size()), size, chunks, block,
+                                     error);
+}
+
+bool MakeConfigBlockFromTotals(const InstallerSettings& settings, int64_t stubSize,
+                               int64_t recordCount, int64_t fileSize, int64_t totalChunks,
+                               ConfigBlock* block, std::string* error) {
+    if (!CheckSettings(settings, error)) return false;
+    if (recordCount < 1) {
+        *error = "there is nothing to pack: the folder holds no files";
+        return false;
+    }
+    if (fileSize > kMaxInstallerSize || stubSize > fileSize || recordCount > kMaxInstallerSize ||
+        totalChunks > kMaxInstallerSize) {
+        *error = "the installer would be larger than 2 GiB - 1 bytes";
+        return false;
+    }
     std::memset(block, 0, sizeof(*block));
     block->PayloadOffset = static_cast<int32_t>(stubSize);
-    block->RecordCount = static_cast<int32_t>(records.size());
-    block->ExpectedFileSize = static_cast<int32_t>(size);
-    block->TotalChunks = static_cast<int32_t>(chunks);
+    block->RecordCount = static_cast<int32_t>(recordCount);
+    block->ExpectedFileSize = static_cast<int32_t>(fileSize);
+    block->TotalChunks = static_cast<int32_t>(totalChunks);
     CopyText(settings.password, block->Password, kPasswordSize);
     CopyText(settings.setupCommand, block->SetupCommand, kSetupCommandSize);
     CopyText(settings.productTitle, block->ProductTitle, kProductTitleSize);

@@ -47,6 +47,16 @@ bool MakeConfigBlock(const InstallerSettings& settings, size_t stubSize,
                      const std::vector<RecordSpec>& records, ConfigBlock* block,
                      std::string* error);
 
+// The ConfigBlock for settings and payload totals: the stub's size (where the
+// payload starts), the number of records, the finished file's length and the
+// sum of the records' chunk counts. Checks the settings and the 2 GiB limit.
+bool MakeConfigBlockFromTotals(const InstallerSettings& settings, int64_t stubSize,
+                               int64_t recordCount, int64_t fileSize, int64_t totalChunks,
+                               ConfigBlock* block, std::string* error);
+
+// The largest offset and file length the format can hold (2^31 - 1).
+constexpr int64_t kMaxInstallerSize = 0x7FFFFFFF;
+
 // stub + block + records, in memory.
 bool AssembleInstaller(const std::vector<uint8_t>& stub, const InstallerSettings& settings,
                        const std::vector<RecordSpec>& records, std::vector<uint8_t>* out,

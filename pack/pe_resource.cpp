@@ -74,7 +74,51 @@ bool NameEquals(const ImageView& image, const uint8_t* data, size_t rsrc, uint32
     return wanted[i] == '\0';
 }
 
+// The section table of a PE image: where it starts and how many entries.
+bool SectionTable(const ImageView& image, const uint8_t* data, size_t* sections,
+                  size_t* sectionCount, size_t* optional, size_t* optionalSize,
+                  std::string* error) {
+    if (!image.Has(0, 0x40) || data[0] != 'M' || data[1] != 'Z') {
+        *error = "not a Windows executable (no MZ header)";
+        return false;
+    }
+    const size_t pe = image.U32(0x3C);
+    if (!image.Has(pe, 24) || image.U32(pe) != 0x00004550u) {
+        *error = "not a PE executable";
+        return false;
+    }
+    *sectionCount = image.U16(pe + 6);
+    *optionalSize = image.U16(pe + 20);
+    *optional = pe + 24;
+    if (!image.Has(*optional, *optionalSize) || *optionalSize < 2) {
+        *error = "truncated PE optional header";
+        return false;
+    }
+    *sections = *optional + *optionalSize;
+    if (!image.Has(*sections, *sectionCount * 40)) {
+        *error = "truncated PE section table";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool PeFileExtent(const uint8_t* data, size_t size, size_t* extent, std::string* error) {
+    const ImageView image(data, size);
+    size_t sections = 0, sectionCount = 0, optional = 0, optionalSize = 0;
+    if (!SectionTable(image, data, &sections, &sectionCount, &optional, &optionalSize, error)) {
+        return false;
+    }
+    uint64_t end = sections + sectionCount * 40;
+    for (size_t i = 0; i < sectionCount; ++i) {
+        const size_t s = sections + i * 40;
+        const uint64_t rawEnd = static_cast<uint64_t>(image.U32(s + 20)) + image.U32(s + 16);
+        if (image.U32(s + 16) != 0 && rawEnd > end) end = rawEnd;
+    }
+    *extent = static_cast<size_t>(end);
+    return true;
+}
 
 bool FindConfigResource(const uint8_t* data, size_t size, ResourceLocation* location,
                         std::string* error) {

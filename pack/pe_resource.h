@@ -18,4 +18,10 @@ struct ResourceLocation {
 bool FindConfigResource(const uint8_t* image, size_t imageSize, ResourceLocation* location,
                         std::string* error);
 
+// The number of bytes of the file that the PE image's headers and sections
+// take (the end of the furthest section's raw data), from the first bytes of
+// the file (at least the headers and the section table). Fails when they
+// are not a PE image.
+bool PeFileExtent(const uint8_t* image, size_t imageSize, size_t* extent, std::string* error);
+
 }  // namespace sfx::pack

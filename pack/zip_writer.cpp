@@ -1,6 +1,6 @@
 #include "pack/zip_writer.h"
 
-#include <zlib.h>
+
 
 #include "format/le32.h"
 
@@ -27,65 +27,59 @@ void Put32(std::vector<uint8_t>* out, uint32_t v) {
     out->insert(out->end(), b, b + 4);
 }
 
+uint16_t VersionNeeded(uint16_t method) { return method == 8 ? 20 : 10; }
+
 }  // namespace
 
+uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
+    return UpdateCrc32(crc, data, size);
+}
+
 std::vector<uint8_t> DeflateRaw(const uint8_t* content, size_t size, int level) {
-    z_stream z = {};
-    deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(size)) + 16);
-    z.next_in = const_cast<Bytef*>(content);
-    z.avail_in = static_cast<uInt>(size);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
+    return DeflateWith(DefaultEngine(), content, size, level);
+}
+
+std::vector<uint8_t> LocalHeader(const MemberHeader& m) {
+    std::vector<uint8_t> out;
+    out.reserve(30 + m.name.size());
+    Put32(&out, kLocalSignature);
+    Put16(&out, VersionNeeded(m.method));
+    Put16(&out, kLocalFlags);
+    Put16(&out, m.method);
+    Put16(&out, m.dosTime);
+    Put16(&out, m.dosDate);
+    Put32(&out, m.crc);
+    Put32(&out, m.packedSize);
+    Put32(&out, m.size);
+    Put16(&out, static_cast<uint16_t>(m.name.size()));
+    Put16(&out, 0);  // extra field
+    out.insert(out.end(), m.name.begin(), m.name.end());
     return out;
 }
 
-std::vector<uint8_t> WrapMemberArchive(const std::string& memberName, uint16_t method,
-                                       const uint8_t* packed, size_t packedSize, uint32_t crc,
-                                       uint32_t originalSize, uint16_t dosDate,
-                                       uint16_t dosTime) {
-    const uint16_t version = method == 8 ? 20 : 10;
-    const auto nameLength = static_cast<uint16_t>(memberName.size());
+std::vector<uint8_t> CentralDirectory(const MemberHeader& m) {
+    const auto centralOffset = static_cast<uint32_t>(30 + m.name.size() + m.packedSize);
     std::vector<uint8_t> out;
-    out.reserve(30 + 46 + 22 + 2 * memberName.size() + packedSize);
-
-    Put32(&out, kLocalSignature);
-    Put16(&out, version);
-    Put16(&out, kLocalFlags);
-    Put16(&out, method);
-    Put16(&out, dosTime);
-    Put16(&out, dosDate);
-    Put32(&out, crc);
-    Put32(&out, static_cast<uint32_t>(packedSize));
-    Put32(&out, originalSize);
-    Put16(&out, nameLength);
-    Put16(&out, 0);  // extra field
-    out.insert(out.end(), memberName.begin(), memberName.end());
-    out.insert(out.end(), packed, packed + packedSize);
-
-    const auto centralOffset = static_cast<uint32_t>(out.size());
+    out.reserve(46 + 22 + m.name.size());
     Put32(&out, kCentralSignature);
     Put16(&out, 20);  // made by: MS-DOS, 2.0
-    Put16(&out, version);
+    Put16(&out, VersionNeeded(m.method));
     Put16(&out, kCentralFlags);
-    Put16(&out, method);
-    Put16(&out, dosTime);
-    Put16(&out, dosDate);
-    Put32(&out, crc);
-    Put32(&out, static_cast<uint32_t>(packedSize));
-    Put32(&out, originalSize);
-    Put16(&out, nameLength);
+    Put16(&out, m.method);
+    Put16(&out, m.dosTime);
+    Put16(&out, m.dosDate);
+    Put32(&out, m.crc);
+    Put32(&out, m.packedSize);
+    Put32(&out, m.size);
+    Put16(&out, static_cast<uint16_t>(m.name.size()));
     Put16(&out, 0);  // extra field
     Put16(&out, 0);  // comment
     Put16(&out, 0);  // disk
     Put16(&out, 0);  // internal attributes
     Put32(&out, kArchiveAttribute);
     Put32(&out, 0);  // local header offset
-    out.insert(out.end(), memberName.begin(), memberName.end());
-    const auto centralSize = static_cast<uint32_t>(out.size()) - centralOffset;
+    out.insert(out.end(), m.name.begin(), m.name.end());
+    const auto centralSize = static_cast<uint32_t>(out.size());
 
     Put32(&out, kEndSignature);
     Put16(&out, 0);
@@ -98,14 +92,33 @@ std::vector<uint8_t> WrapMemberArchive(const std::string& memberName, uint16_t m
     return out;
 }
 
+std::vector<uint8_t> WrapMemberArchive(const std::string& memberName, uint16_t method,
+                                       const uint8_t* packed, size_t packedSize, uint32_t crc,
+                                       uint32_t originalSize, uint16_t dosDate,
+                                       uint16_t dosTime) {
+    MemberHeader m;
+    m.name = memberName;
+    m.method = method;
+    m.crc = crc;
+    m.packedSize = static_cast<uint32_t>(packedSize);
+    m.size = originalSize;
+    m.dosDate = dosDate;
+    m.dosTime = dosTime;
+    std::vector<uint8_t> out = LocalHeader(m);
+    out.reserve(ArchiveOverhead(memberName.size()) + packedSize);
+    out.insert(out.end(), packed, packed + packedSize);
+    const std::vector<uint8_t> tail = CentralDirectory(m);
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
 std::vector<uint8_t> MakeMemberArchive(const std::string& memberName, const uint8_t* content,
                                        size_t size, uint16_t dosDate, uint16_t dosTime,
                                        const ArchiveOptions& options) {
-    const uint32_t crc =
-        static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), content, static_cast<uInt>(size)));
-    if (!options.store && size > 0) {
-        std::vector<uint8_t> packed = DeflateRaw(content, size, options.level);
-        if (packed.size() < size) {
+    const uint32_t crc = Crc32(0, content, size);
+    if (!options.store) {
+        std::vector<uint8_t> packed;
+        if (DeflateIfSmaller(options.engine, content, size, options.level, &packed)) {
             return WrapMemberArchive(memberName, 8, packed.data(), packed.size(), crc,
                                      static_cast<uint32_t>(size), dosDate, dosTime);
         }

@@ -8,12 +8,35 @@
 #include <string>
 #include <vector>
 
+#include "pack/deflate.h"
+
 namespace sfx::pack {
 
 struct ArchiveOptions {
-    int level = 9;       // zlib level 1 to 9
-    bool store = false;  // method 0 always
+    int level = kDefaultLevel;  // 1 to 12; zlib treats 10 to 12 as 9
+    bool store = false;         // method 0 always
+    DeflateEngine engine = DefaultEngine();
 };
+
+// What the headers of a member say.
+struct MemberHeader {
+    std::string name;
+    uint16_t method = 0;  // 0 stored, 8 deflated
+    uint32_t crc = 0;
+    uint32_t packedSize = 0;
+    uint32_t size = 0;
+    uint16_t dosDate = 0;
+    uint16_t dosTime = 0;
+};
+
+// Bytes an archive adds around the member's data.
+inline size_t ArchiveOverhead(size_t nameLength) { return 30 + 46 + 22 + 2 * nameLength; }
+
+// The local header (30 bytes and the name), in front of the data.
+std::vector<uint8_t> LocalHeader(const MemberHeader& member);
+// The central header and the end record, behind the data; the local header
+// is at offset 0.
+std::vector<uint8_t> CentralDirectory(const MemberHeader& member);
 
 // Builds the archive. The member is deflated (method 8) unless storing is
 // asked for or deflating does not make it smaller (method 0).
@@ -27,7 +50,11 @@ std::vector<uint8_t> WrapMemberArchive(const std::string& memberName, uint16_t m
                                        uint32_t crc, uint32_t originalSize, uint16_t dosDate,
                                        uint16_t dosTime);
 
-// Raw deflate (no zlib header) of size bytes at the given level.
+// Raw deflate (no zlib header) of size bytes at the given level, with the
+// default engine.
 std::vector<uint8_t> DeflateRaw(const uint8_t* content, size_t size, int level);
+
+// The standard CRC-32 of the ZIP format, over any length.
+uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size);
 
 }  // namespace sfx::pack

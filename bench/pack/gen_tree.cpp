@@ -1,0 +1,252 @@
+// Writes a deterministic mixed tree of files for the packing benchmark:
+// text (source code, documentation, logs), program-like binaries, and data
+// that is already compressed. The same arguments give the same bytes.
+//
+//   pack_gen_tree OUTDIR [MEGABYTES]   (default 200)
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// splitmix64: small, fast and the same everywhere.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state_(seed) {}
+    uint64_t Next() {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // 0 <= value < n
+    uint64_t Below(uint64_t n) { return Next() % n; }
+    // Zipf-like: small indexes much more often than large ones.
+    size_t Skewed(size_t n) {
+        const double u = static_cast<double>(Next() >> 11) / 9007199254740992.0;
+        return std::min(n - 1, static_cast<size_t>(std::pow(static_cast<double>(n), u * u)) - 1 + 0);
+    }
+    // Log-uniform between lo and hi.
+    uint64_t LogSize(uint64_t lo, uint64_t hi) {
+        const double u = static_cast<double>(Next() >> 11) / 9007199254740992.0;
+        return static_cast<uint64_t>(std::exp(std::log(double(lo)) + u * (std::log(double(hi)) - std::log(double(lo)))));
+    }
+
+private:
+    uint64_t state_;
+};
+
+std::vector<std::string> MakeWords(Random& r, size_t count) {
+    static const char* const kSyllables[] = {
+        "ka", "lo", "mer", "in", "ta", "ver", "son", "de", "ri", "pol", "an", "ex", "ce", "ut",
+        "ber", "gen", "sta", "tor", "pro", "cess", "buf", "fer", "read", "write", "file", "dat",
+        "han", "dle", "win", "dow", "str", "ing", "val", "ue", "num", "ber", "list", "node"};
+    const size_t n = sizeof(kSyllables) / sizeof(kSyllables[0]);
+    std::vector<std::string> words;
+    for (size_t i = 0; i < count; ++i) {
+        std::string w;
+        const size_t parts = 1 + r.Below(3);
+        for (size_t p = 0; p < parts; ++p) w += kSyllables[r.Below(n)];
+        words.push_back(w);
+    }
+    return words;
+}
+
+void WriteFile(const fs::path& path, const std::string& data) {
+    fs::create_directories(path.parent_path());
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    if (f == nullptr || std::fwrite(data.data(), 1, data.size(), f) != data.size()) {
+        std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+        std::exit(1);
+    }
+    std::fclose(f);
+    // A fixed time, so that archives of the tree are the same every time.
+    struct utimbuf times = {1704103200, 1704103200};  // 2024-01-01 10:00 UTC
+    utime(path.string().c_str(), &times);
+}
+
+std::string SourceText(Random& r, const std::vector<std::string>& words, size_t size) {
+    static const char* const kKeywords[] = {"if", "return", "for", "while", "const", "int",
+                                            "static", "void", "struct", "else", "auto", "bool"};
+    std::string out;
+    int depth = 0;
+    while (out.size() < size) {
+        out.append(static_cast<size_t>(depth) * 4, ' ');
+        const size_t kind = r.Below(10);
+        if (kind < 2 && depth < 5) {
+            out += std::string(kKeywords[r.Below(12)]) + " (" + words[r.Skewed(words.size())] +
+                   " < " + std::to_string(r.Below(1000)) + ") {\n";
+            ++depth;
+            continue;
+        }
+        if (kind < 4 && depth > 0) {
+            out += "}\n";
+            --depth;
+            continue;
+        }
+        if (kind == 4) {
+            out += "// ";
+            for (size_t i = 0, n = 3 + r.Below(10); i < n; ++i) out += words[r.Skewed(words.size())] + " ";
+            out += "\n";
+            continue;
+        }
+        out += words[r.Skewed(words.size())] + "_" + words[r.Skewed(words.size())] + " = " +
+               words[r.Skewed(words.size())] + "(" + std::to_string(r.Below(64)) + ", " +
+               words[r.Skewed(words.size())] + ");\n";
+    }
+    out.resize(size);
+    return out;
+}
+
+std::string LogText(Random& r, const std::vector<std::string>& words, size_t size) {
+    static const char* const kLevels[] = {"INFO", "DEBUG", "WARN", "ERROR"};
+    std::string out;
+    uint64_t t = 1700000000000ull + r.Below(1000000);
+    char line[256];
+    while (out.size() < size) {
+        t += r.Below(5000);
+        std::snprintf(line, sizeof(line), "%llu [%s] %s: %s %s id=%llu took %llums\n",
+                      static_cast<unsigned long long>(t), kLevels[r.Skewed(4)],
+                      words[r.Skewed(64)].c_str(), words[r.Skewed(words.size())].c_str(),
+                      words[r.Skewed(words.size())].c_str(),
+                      static_cast<unsigned long long>(r.Below(100000)),
+                      static_cast<unsigned long long>(r.Below(2000)));
+        out += line;
+    }
+    out.resize(size);
+    return out;
+}
+
+std::string Prose(Random& r, const std::vector<std::string>& words, size_t size) {
+    std::string out;
+    size_t column = 0;
+    while (out.size() < size) {
+        const std::string& w = words[r.Skewed(words.size())];
+        out += w;
+        column += w.size() + 1;
+        if (r.Below(12) == 0) out += ".";
+        if (column > 72) {
+            out += "\n";
+            column = 0;
+            if (r.Below(8) == 0) out += "\n";
+        } else {
+            out += " ";
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+// Program-like bytes: instructions drawn from a skewed table of patterns,
+// with immediates that are mostly small or near each other, string tables
+// and zero padding.
+std::string Binary(Random& r, const std::vector<std::string>& words,
+                   const std::vector<std::string>& patterns, size_t size) {
+    std::string out;
+    uint32_t address = 0x401000 + static_cast<uint32_t>(r.Below(0x10000));
+    while (out.size() < size) {
+        const uint64_t kind = r.Below(100);
+        if (kind < 85) {
+            for (int i = 0; i < 16; ++i) {
+                out += patterns[r.Skewed(patterns.size())];
+                if (r.Below(3) == 0) {
+                    address += static_cast<uint32_t>(r.Below(256));
+                    out.append(reinterpret_cast<const char*>(&address), 4);
+                }
+            }
+        } else if (kind < 93) {
+            for (int i = 0; i < 8; ++i) {
+                out += words[r.Skewed(words.size())];
+                out += '\0';
+            }
+        } else if (kind < 97) {
+            out.append(16 * (1 + r.Below(32)), '\0');
+        } else {
+            for (int i = 0; i < 32; ++i) out += static_cast<char>(r.Next());
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+std::string Compressed(Random& r, size_t size) {
+    std::string out(size, '\0');
+    for (size_t i = 0; i + 8 <= size; i += 8) {
+        const uint64_t v = r.Next();
+        std::copy(reinterpret_cast<const char*>(&v), reinterpret_cast<const char*>(&v) + 8, &out[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pack_gen_tree OUTDIR [MEGABYTES]\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    const uint64_t total = (argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 200) * 1000000ull;
+    Random r(20240101);
+    const std::vector<std::string> words = MakeWords(r, 3000);
+    std::vector<std::string> patterns;
+    for (int i = 0; i < 300; ++i) {
+        std::string p;
+        for (uint64_t k = 0, n = 1 + r.Below(6); k < n; ++k) p += static_cast<char>(r.Below(256));
+        patterns.push_back(p);
+    }
+    std::vector<std::string> packages;
+    for (int i = 0; i < 24; ++i) packages.push_back("pkg_" + words[r.Below(words.size())] + std::to_string(i));
+
+    // Shares of the bytes: text 45 %, binaries 30 %, compressed 25 %.
+    const uint64_t textQuota = total * 45 / 100;
+    const uint64_t binaryQuota = total * 30 / 100;
+    const uint64_t compressedQuota = total - textQuota - binaryQuota;
+    uint64_t text = 0, binary = 0, compressed = 0;
+    size_t files = 0;
+    while (text < textQuota || binary < binaryQuota || compressed < compressedQuota) {
+        const fs::path dir = root / packages[r.Below(packages.size())] /
+                             (r.Below(2) ? "src" : words[r.Skewed(200)]);
+        const std::string base = words[r.Below(words.size())] + "_" + std::to_string(files);
+        if (text < textQuota) {
+            const size_t size = std::min<uint64_t>(r.LogSize(200, 600000), textQuota - text);
+            const uint64_t kind = r.Below(3);
+            if (kind == 0) {
+                WriteFile(dir / (base + ".cpp"), SourceText(r, words, size));
+            } else if (kind == 1) {
+                WriteFile(dir / (base + ".log"), LogText(r, words, size));
+            } else {
+                WriteFile(dir / (base + ".txt"), Prose(r, words, size));
+            }
+            text += size;
+            ++files;
+        }
+        if (binary < binaryQuota && r.Below(3) == 0) {
+            const size_t size = std::min<uint64_t>(r.LogSize(2000, 4000000), binaryQuota - binary);
+            WriteFile(dir / (base + (r.Below(2) ? ".dll" : ".exe")), Binary(r, words, patterns, size));
+            binary += size;
+            ++files;
+        }
+        if (compressed < compressedQuota && r.Below(5) == 0) {
+            const size_t size = std::min<uint64_t>(r.LogSize(10000, 3000000), compressedQuota - compressed);
+            static const char* const kExtensions[] = {".jpg", ".png", ".zip", ".cab"};
+            WriteFile(dir / (base + kExtensions[r.Below(4)]), Compressed(r, size));
+            compressed += size;
+            ++files;
+        }
+    }
+    std::printf("%zu files, %llu bytes (text %llu, binaries %llu, compressed %llu)\n", files,
+                static_cast<unsigned long long>(text + binary + compressed),
+                static_cast<unsigned long long>(text), static_cast<unsigned long long>(binary),
+                static_cast<unsigned long long>(compressed));
+    return 0;
+}

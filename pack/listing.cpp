@@ -1,0 +1,55 @@
+#include "pack/listing.h"
+
+#include <cinttypes>
+
+#include "pack/codepage.h"
+#include "pack/installer_reader.h"
+
+namespace sfx::pack {
+
+namespace {
+
+std::string Text(const char* field) {
+    return field[0] == '\0' ? std::string("(none)") : PrintableName(Cp1252ToUtf8(field));
+}
+
+}  // namespace
+
+bool ListInstaller(const std::string& path, std::FILE* out, std::string* fault) {
+    InstallerReader reader;
+    if (!reader.Open(path, fault)) return false;
+    const ConfigBlock& b = reader.block();
+    std::fprintf(out, "installer       %s (%" PRId64 " bytes)\n", path.c_str(), reader.fileSize());
+    if (!reader.HasKnownLayout()) return reader.CheckBlock(fault);
+    std::fprintf(out, "setup command   %s\n", Text(b.SetupCommand).c_str());
+    std::fprintf(out, "product title   %s\n", Text(b.ProductTitle).c_str());
+    std::fprintf(out, "password        %s\n", b.Password[0] != '\0' ? "set" : "not set");
+    std::fprintf(out, "path prefix     %s\n", Text(b.PathPrefix).c_str());
+    std::fprintf(out, "payload         %d records from offset %d, %d chunks, file size %d\n",
+                 b.RecordCount, b.PayloadOffset, b.TotalChunks, b.ExpectedFileSize);
+    if (!reader.CheckBlock(fault)) return false;
+    std::fprintf(out, "\n%10s %10s  %-7s  %-19s  %-8s  %s\n", "size", "packed", "method", "time",
+                 "crc32", "name");
+    int64_t offset = b.PayloadOffset;
+    uint64_t size = 0;
+    uint64_t packed = 0;
+    for (int i = 1; i <= b.RecordCount; ++i) {
+        RecordInfo r;
+        if (!reader.ReadRecord(i, offset, &r, fault)) return false;
+        const MemberInfo& m = r.member;
+        const std::string name(r.head.Name, static_cast<size_t>(r.head.NameLength));
+        std::fprintf(out, "%10u %10u  %-7s  %-19s  %08x  %s\n", static_cast<unsigned>(m.size),
+                     static_cast<unsigned>(m.packedSize), m.method == 8 ? "deflate" : "store",
+                     FormatDosDateTime(RecordDosDate(r.head.DosDateTime),
+                                       RecordDosTime(r.head.DosDateTime))
+                         .c_str(),
+                     static_cast<unsigned>(m.crc), PrintableName(Cp1252ToUtf8(name)).c_str());
+        size += m.size;
+        packed += m.packedSize;
+        offset = r.end;
+    }
+    std::fprintf(out, "%10" PRIu64 " %10" PRIu64 "  %d files\n", size, packed, b.RecordCount);
+    return true;
+}
+
+}  // namespace sfx::pack

@@ -1,0 +1,62 @@
+#include "pack/verify.h"
+
+#include "pack/codepage.h"
+#include "pack/installer_reader.h"
+#include "pack/packer.h"
+
+namespace sfx::pack {
+
+bool VerifyInstaller(const std::string& path, VerifyReport* report) {
+    *report = VerifyReport();
+    InstallerReader reader;
+    if (!reader.Open(path, &report->fault) || !reader.CheckBlock(&report->fault)) return false;
+    const ConfigBlock& block = reader.block();
+    report->fileSize = reader.fileSize();
+    int64_t offset = block.PayloadOffset;
+    int64_t chunks = 0;
+    std::vector<std::string> relativeNames;
+    for (int i = 1; i <= block.RecordCount; ++i) {
+        RecordInfo record;
+        if (!reader.ReadRecord(i, offset, &record, &report->fault) ||
+            !reader.ExpandMember(record, {}, &report->fault)) {
+            return false;
+        }
+        if (FoldCase1252(record.member.name) != FoldCase1252(record.fileName)) {
+            report->warnings.push_back(DescribeRecord(record) + ": its member is named " +
+                                       PrintableName(Cp1252ToUtf8(record.member.name)) +
+                                       ", so the stub cannot give the file the record's time");
+        }
+        const uint32_t time = record.head.DosDateTime;
+        if (!IsValidDosDateTime(RecordDosDate(time), RecordDosTime(time))) {
+            report->warnings.push_back(DescribeRecord(record) + ": its DosDateTime " +
+                                       FormatDosDateTime(RecordDosDate(time), RecordDosTime(time)) +
+                                       " is no valid date and time");
+        }
+        relativeNames.push_back(record.relativeDir + record.fileName);
+        chunks += ChunkCount(record.head.DataSize);
+        report->expandedBytes += record.member.size;
+        offset = record.end;
+        report->records = i;
+    }
+    if (chunks != block.TotalChunks) {
+        report->fault = "TotalChunks is " + std::to_string(block.TotalChunks) +
+                        "; the records take " + std::to_string(chunks) + " chunks of 8192 bytes";
+        return false;
+    }
+    report->payloadEnd = offset;
+    if (block.ExpectedFileSize < offset) {
+        report->warnings.push_back(
+            "ExpectedFileSize is " + std::to_string(block.ExpectedFileSize) +
+            ", less than the end of the last record (" + std::to_string(offset) +
+            "): a truncated copy would fail only part way through the extraction");
+    }
+    InstallerSettings settings;
+    settings.setupCommand = block.SetupCommand;
+    for (const std::string& w : CheckPayloadNames(settings, relativeNames)) {
+        report->warnings.push_back(w);
+    }
+    report->sound = true;
+    return true;
+}
+
+}  // namespace sfx::pack

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "format/payload_record.h"
+#include "pack/source_tree.h"
+#include "pack_test_support.h"
+
+namespace sfx::pack {
+namespace {
+
+using testing::TempDir;
+using testing::WriteText;
+
+TEST(PackFileTime, ParsesTheGivenFormsAndRefusesOthers) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int year, month, day, hour, minute, second;
+    } cases[] = {
+        {"2024-01-31", true, 2024, 1, 31, 0, 0, 0},
+        {"2024-01-31 12:34", true, 2024, 1, 31, 12, 34, 0},
+        {"2024-01-31T12:34:56", true, 2024, 1, 31, 12, 34, 56},
+        {"2024-01-31 12:34:57", true, 2024, 1, 31, 12, 34, 56},  // two-second steps
+        {"1980-01-01 00:00:00", true, 1980, 1, 1, 0, 0, 0},
+        {"2107-12-31 23:59:58", true, 2107, 12, 31, 23, 59, 58},
+        {"2024-02-29", true, 2024, 2, 29, 0, 0, 0},
+        {"2023-02-29", false},
+        {"1979-12-31", false},
+        {"2108-01-01", false},
+        {"2024-13-01", false},
+        {"2024-01-31 24:00", false},
+        {"2024-01-31 12", false},
+        {"2024-01-31 12:34:5", false},
+        {"2024/01/31", false},
+        {"yesterday", false},
+        {"@", false},
+        {"@12x", false},
+    };
+    for (const Case& c : cases) {
+        uint16_t date = 0, time = 0;
+        std::string error;
+        ASSERT_EQ(ParseFileTime(c.text, &date, &time, &error), c.ok) << c.text << ": " << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(date, MakeDosDate(c.year, c.month, c.day)) << c.text;
+        EXPECT_EQ(time, MakeDosTime(c.hour, c.minute, c.second)) << c.text;
+    }
+}
+
+TEST(PackFileTime, UnixSecondsBecomeLocalTime) {
+    uint16_t date = 0, time = 0, expectDate = 0, expectTime = 0;
+    std::string error;
+    ASSERT_TRUE(ParseFileTime("@1700000000", &date, &time, &error)) << error;
+    ToDosDateTime(1700000000, &expectDate, &expectTime);
+    EXPECT_EQ(date, expectDate);
+    EXPECT_EQ(time, expectTime);
+    EXPECT_EQ(DosDateTimeToUnix(date, time), 1700000000);
+}
+
+TEST(PackFileTime, ToDosDateTimeClampsToTheFormatsYears) {
+    uint16_t date = 0, time = 0;
+    ToDosDateTime(0, &date, &time);  // 1970
+    EXPECT_EQ(date, MakeDosDate(1980, 1, 1));
+    EXPECT_EQ(time, 0);
+}
+
+TEST(PackWindowsNames, RefusesWhatWindowsCannotCreate) {
+    struct Case {
+        const char* name;
+        bool ok;
+    } cases[] = {
+        {"setup.exe", true},         {"BIN\\a.dll", true},       {"con.txt.bak", false},
+        {"CON", false},              {"sub\\nul.txt", false},    {"com1", false},
+        {"LPT9.log", false},         {"com10", true},            {"console", true},
+        {"a?.txt", false},           {"a*b", false},             {"a<b", false},
+        {"a|b", false},              {"quote\"d", false},        {"trailing.", false},
+        {"trailing ", false},        {"dir.\\x", false},         {"a\\\\b", false},
+        {".hidden", true},           {"caf\xE9.txt", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WindowsNameProblem(c.name).empty(), c.ok) << c.name;
+    }
+}
+
+TEST(PackSourceFiles, ListsRegularFilesSortedWithBackslashes) {
+    TempDir dir;
+    WriteText(dir / "b.txt", "b");
+    WriteText(dir / "A/z.txt", "z");
+    WriteText(dir / "A/B/c.txt", "cc");
+    WriteText(dir / "a.txt", "a");
+    std::filesystem::create_directories(std::filesystem::u8path(dir / "empty"));
+    std::vector<SourceFile> files;
+    std::string error;
+    ASSERT_TRUE(ListSourceFiles(dir.path(), &files, &error)) << error;
+    std::vector<std::string> names;
+    for (const SourceFile& f : files) names.push_back(f.relativeName);
+    EXPECT_EQ(names, (std::vector<std::string>{"A\\B\\c.txt", "A\\z.txt", "a.txt", "b.txt"}));
+    EXPECT_EQ(files[0].size, 2u);
+}
+
+TEST(PackSourceFiles, RefusesAMissingFolder) {
+    TempDir dir;
+    std::vector<SourceFile> files;
+    std::string error;
+    EXPECT_FALSE(ListSourceFiles(dir / "missing", &files, &error));
+    EXPECT_NE(error.find("no such folder"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sfx::pack

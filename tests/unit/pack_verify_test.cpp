@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "format/le32.h"
+#include "format/payload_record.h"
+#include "pack/listing.h"
+#include "pack/verify.h"
+#include "pack/zip_writer.h"
+#include "pack_test_support.h"
+
+namespace sfx::pack {
+namespace {
+
+using testing::BuildInstaller;
+using testing::BuiltInstaller;
+using testing::MakeRecord;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// Where the parts of a record lie in the installer's bytes.
+struct RecordLayout {
+    size_t offset = 0;  // NameLength
+    size_t data = 0;    // Data: the archive
+    size_t end = 0;
+    size_t central = 0;  // the central header
+    size_t eocd = 0;     // the end record
+};
+
+RecordLayout Locate(const BuiltInstaller& b, int index) {
+    size_t at = ReadLE32u(b.bytes.data() + b.blockOffset + 8);
+    RecordLayout l;
+    for (int i = 1; i <= index; ++i) {
+        RecordHead head;
+        size_t headSize = 0;
+        EXPECT_EQ(DecodeRecordHead(b.bytes.data() + at, b.bytes.size() - at, &head, &headSize),
+                  RecordStatus::Ok);
+        l.offset = at;
+        l.data = at + headSize;
+        l.end = l.data + static_cast<size_t>(head.DataSize);
+        at = l.end;
+    }
+    l.eocd = l.end - 22;
+    l.central = l.data + ReadLE32u(b.bytes.data() + l.eocd + 16);
+    return l;
+}
+
+void Put32(BuiltInstaller* b, size_t at, uint32_t v) { WriteLE32(b->bytes.data() + at, v); }
+void Put16(BuiltInstaller* b, size_t at, uint16_t v) { WriteLE16(b->bytes.data() + at, v); }
+uint32_t Get32(const BuiltInstaller& b, size_t at) { return ReadLE32u(b.bytes.data() + at); }
+
+InstallerSettings Settings() {
+    InstallerSettings s;
+    s.setupCommand = "setup.exe";
+    s.productTitle = "Demo";
+    s.pathPrefix = "APP\\";
+    return s;
+}
+
+std::vector<RecordSpec> Records() {
+    return {MakeRecord("APP\\BIN\\a.txt", testing::TextContent(20000, 1)),
+            MakeRecord("APP\\setup.exe", testing::RandomContent(10000, 2))};
+}
+
+class VerifyTest : public ::testing::Test {
+protected:
+    VerifyReport Verify(const BuiltInstaller& b) {
+        const std::string path = tmp_ / "installer.exe";
+        WriteBytes(path, b.bytes);
+        VerifyReport report;
+        VerifyInstaller(path, &report);
+        return report;
+    }
+    TempDir tmp_;
+};
+
+TEST_F(VerifyTest, ASoundInstallerPassesAlsoWithBytesBehindIt) {
+    BuiltInstaller b = BuildInstaller(Settings(), Records());
+    VerifyReport report = Verify(b);
+    EXPECT_TRUE(report.sound) << report.fault;
+    EXPECT_EQ(report.records, 2);
+    EXPECT_EQ(report.expandedBytes, 30000u);
+    EXPECT_TRUE(report.warnings.empty());
+    EXPECT_EQ(report.payloadEnd, report.fileSize);
+    b.bytes.resize(b.bytes.size() + 1000, 0x5A);  // a signature, say
+    report = Verify(b);
+    EXPECT_TRUE(report.sound) << report.fault;
+    EXPECT_EQ(report.fileSize - report.payloadEnd, 1000);
+}
+
+// Each fault of the block, the records and their archives is named, with the
+// record and the field it lies in.
+TEST_F(VerifyTest, NamesTheFirstFault) {
+    struct Case {
+        const char* what;
+        std::function<void(BuiltInstaller*)> damage;
+        const char* expected;
+    } cases[] = {
+        {"block size", [](BuiltInstaller* b) { Put32(b, b->blockOffset, 400); }, "BlockSize is 400"},
+        {"unpacked stub", [](BuiltInstaller* b) { Put32(b, b->blockOffset, 0); }, "unpacked stub"},
+        {"version", [](BuiltInstaller* b) { Put32(b, b->blockOffset + 4, 5); }, "FormatVersion is 5"},
+        {"record count", [](BuiltInstaller* b) { Put32(b, b->blockOffset + 12, 0); }, "RecordCount is 0"},
+        {"negative record count", [](BuiltInstaller* b) { Put32(b, b->blockOffset + 12, 0xFFFFFFFF); },
+         "RecordCount is -1"},
+        {"no chunks", [](BuiltInstaller* b) { Put32(b, b->blockOffset + 20, 0); }, "TotalChunks is 0"},
+        {"wrong chunks",
+         [](BuiltInstaller* b) { Put32(b, b->blockOffset + 20, Get32(*b, b->blockOffset + 20) + 1); },
+         "the records take"},
+        {"too many records", [](BuiltInstaller* b) { Put32(b, b->blockOffset + 12, 3); },
+         "record 3 at offset"},
+        {"truncated",
+         [](BuiltInstaller* b) { b->bytes.pop_back(); }, "ExpectedFileSize"},
+        {"payload offset", [](BuiltInstaller* b) { Put32(b, b->blockOffset + 8, 0x7FFFFFF0); },
+         "PayloadOffset"},
+        {"name length 0", [](BuiltInstaller* b) { Put32(b, Locate(*b, 1).offset, 0); },
+         "record 1 at offset"},
+        {"name length 261", [](BuiltInstaller* b) { Put32(b, Locate(*b, 2).offset, 261); },
+         "NameLength is 261"},
+        {"data size 0",
+         [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.data - 4, 0); },
+         "DataSize is 0"},
+        {"data size past the end",
+         [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 2); Put32(b, l.data - 4, Get32(*b, l.data - 4) + 1); },
+         "record 2 (APP\\setup.exe)"},
+        {"two members", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put16(b, l.eocd + 8, 2); Put16(b, l.eocd + 10, 2); },
+         "holds 2 members"},
+        {"no member", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put16(b, l.eocd + 8, 0); Put16(b, l.eocd + 10, 0); },
+         "holds 0 members"},
+        {"no end record", [](BuiltInstaller* b) { Put32(b, Locate(*b, 2).eocd, 0x12345678); },
+         "no end record"},
+        {"directory offset", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.eocd + 16, Get32(*b, l.eocd + 16) - 1); },
+         "does not end where"},
+        {"encrypted", [](BuiltInstaller* b) { Put16(b, Locate(*b, 1).central + 8, 1); }, "encrypted"},
+        {"method 12", [](BuiltInstaller* b) { Put16(b, Locate(*b, 1).central + 10, 12); }, "method 12"},
+        {"crc", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.central + 16, Get32(*b, l.central + 16) ^ 1); },
+         "CRC-32"},
+        {"size", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.central + 24, Get32(*b, l.central + 24) + 1); },
+         "its header gives 20001"},
+        {"grows past its size", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.central + 24, Get32(*b, l.central + 24) - 1); },
+         "more than the 19999 bytes"},
+        {"corrupt deflate", [](BuiltInstaller* b) { b->bytes[Locate(*b, 1).data + 30 + 5] = 0xFF; },
+         "corrupt deflate data"},
+        {"deflate cut short", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.central + 20, Get32(*b, l.central + 20) / 2); },
+         "ends early"},
+        {"stored sizes differ", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 2); Put32(b, l.central + 20, Get32(*b, l.central + 20) - 1); },
+         "stores its member"},
+        {"no local header", [](BuiltInstaller* b) { Put32(b, Locate(*b, 2).data, 0); }, "no local header"},
+    };
+    for (const Case& c : cases) {
+        BuiltInstaller b = BuildInstaller(Settings(), Records());
+        c.damage(&b);
+        const VerifyReport report = Verify(b);
+        EXPECT_FALSE(report.sound) << c.what;
+        EXPECT_NE(report.fault.find(c.expected), std::string::npos) << c.what << ": " << report.fault;
+    }
+}
+
+TEST_F(VerifyTest, RefusesNamesThatCouldLeaveTheFolderOrNameNoFile) {
+    struct Case {
+        std::string name;
+        const char* expected;
+    } cases[] = {
+        {"APP\\..\\evil.txt", "could leave"},
+        {"APP\\sub\\..\\..\\evil.txt", "could leave"},
+        {"APP\\C:evil.txt", "could leave"},
+        {"APP\\\\evil.txt", "could leave"},
+        {"APP\\/evil.txt", "could leave"},
+        {"APP\\bad\x01name.txt", "could leave"},
+        {"a.txt", "shorter than the path prefix"},
+        {"AP\\a.txt", "shorter than the path prefix"},
+        {"APP\\dir\\", "names no file"},
+        {std::string("APP\\a\0b.txt", 11), "zero byte"},
+    };
+    for (const Case& c : cases) {
+        std::vector<RecordSpec> records = Records();
+        records.push_back(MakeRecord("APP\\ok.txt", testing::TextContent(10, 3)));
+        records.back().name = c.name;
+        const VerifyReport report = Verify(BuildInstaller(Settings(), records));
+        EXPECT_FALSE(report.sound) << c.name;
+        EXPECT_NE(report.fault.find("record 3"), std::string::npos) << report.fault;
+        EXPECT_NE(report.fault.find(c.expected), std::string::npos) << c.name << ": " << report.fault;
+    }
+}
+
+TEST_F(VerifyTest, RefusesMemberNamesThatAreNoPlainFileName) {
+    for (const char* member : {"sub\\a.txt", "sub/a.txt", "..", "C:a.txt", ""}) {
+        std::vector<RecordSpec> records = Records();
+        const std::vector<uint8_t> content = testing::TextContent(100, 4);
+        records[0].archive = MakeMemberArchive(member, content.data(), content.size(), 0x58B1, 0,
+                                               ArchiveOptions());
+        const VerifyReport report = Verify(BuildInstaller(Settings(), records));
+        EXPECT_FALSE(report.sound) << member;
+        EXPECT_NE(report.fault.find("not a plain file name"), std::string::npos) << report.fault;
+    }
+}
+
+TEST_F(VerifyTest, RefusesATextFieldWithoutTerminator) {
+    BuiltInstaller b = BuildInstaller(Settings(), Records());
+    ConfigBlock block;
+    std::string error;
+    ASSERT_TRUE(MakeConfigBlock(Settings(), testing::MakeFakeStub().size(), Records(), &block, &error));
+    std::memset(block.ProductTitle, 'T', sizeof(block.ProductTitle));
+    ASSERT_TRUE(WriteConfigBlock(&b.bytes, block, &error)) << error;
+    const VerifyReport report = Verify(b);
+    EXPECT_FALSE(report.sound);
+    EXPECT_NE(report.fault.find("ProductTitle field holds no terminating zero"), std::string::npos)
+        << report.fault;
+}
+
+TEST_F(VerifyTest, WarnsWhenTheMemberIsNamedOtherwiseOrTheSetupProgramIsMissing) {
+    std::vector<RecordSpec> records = Records();
+    const std::vector<uint8_t> content = testing::TextContent(100, 4);
+    records[0].archive = MakeMemberArchive("other.txt", content.data(), content.size(), 0x58B1, 0,
+                                           ArchiveOptions());
+    InstallerSettings settings = Settings();
+    settings.setupCommand = "BIN\\install.exe /q";
+    const VerifyReport report = Verify(BuildInstaller(settings, records));
+    EXPECT_TRUE(report.sound) << report.fault;
+    ASSERT_EQ(report.warnings.size(), 2u);
+    EXPECT_NE(report.warnings[0].find("other.txt"), std::string::npos);
+    EXPECT_NE(report.warnings[1].find("BIN\\install.exe"), std::string::npos);
+}
+
+TEST_F(VerifyTest, ListShowsTheSettingsAndOneLinePerRecord) {
+    InstallerSettings settings = Settings();
+    settings.password = "secret";
+    const BuiltInstaller b = BuildInstaller(settings, Records());
+    const std::string path = tmp_ / "installer.exe";
+    WriteBytes(path, b.bytes);
+    const std::string listing = tmp_ / "listing.txt";
+    std::FILE* out = std::fopen(listing.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::string fault;
+    const bool ok = ListInstaller(path, out, &fault);
+    std::fclose(out);
+    ASSERT_TRUE(ok) << fault;
+    const std::vector<uint8_t> bytes = testing::ReadBytes(listing);
+    const std::string text(bytes.begin(), bytes.end());
+    for (const char* expected :
+         {"setup command   setup.exe\n", "product title   Demo\n", "password        set\n",
+          "path prefix     APP\\\n", "deflate  2024-05-17 13:45:30", "APP\\BIN\\a.txt\n",
+          "store    2024-05-17 13:45:30", "APP\\setup.exe\n"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    EXPECT_EQ(text.find("secret"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sfx::pack
