@@ -47,7 +47,9 @@ TEST(PackCodePage, EveryDefined1252ByteRoundTripsThroughUtf8) {
         std::string back, error;
         const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
         EXPECT_EQ(Utf8ToCodePage(utf8, CodePage::Windows1252, &back, &error), !undefined) << b;
-        if (!undefined) EXPECT_EQ(back, byte) << b;
+        if (!undefined) {
+            EXPECT_EQ(back, byte) << b;
+        }
     }
 }
 

@@ -208,9 +208,11 @@ TEST_F(PackDirectoryTest, RefusesWhatTheFormatOrWindowsCannotHoldAndLeavesNothin
              WriteText(src + "/\xE6\x97\xA5.txt", "x");
          },
          "U+65E5"},
+#ifndef _WIN32  // Windows cannot create such a file to begin with
         {"device name",
          [](PackOptions*, const std::string& src) { WriteText(src + "/sub/aux.txt", "x"); },
          "device name"},
+#endif
         {"prefix without backslash",
          [](PackOptions* o, const std::string&) { o->settings.pathPrefix = "APP"; },
          "end with a backslash"},
@@ -284,22 +286,28 @@ TEST_F(PackDirectoryTest, AnInstallerInsideTheFolderIsNotPackedAgain) {
     EXPECT_EQ(first.files, second.files);
 }
 
-TEST_F(PackDirectoryTest, WarnsAboutAMissingSetupProgramAndNamesDifferingInCase) {
-    WriteText(src_ + "/README.TXT", "upper");
+TEST_F(PackDirectoryTest, WarnsAboutAMissingSetupProgram) {
     PackOptions options;
     options.settings.setupCommand = "install.exe /s";
     std::string error;
     PackSummary summary;
     ASSERT_TRUE(Pack(options, tmp_ / "out.exe", &error, &summary)) << error;
-    ASSERT_EQ(summary.warnings.size(), 2u);
-    EXPECT_NE(summary.warnings[0].find("differ only in letter case"), std::string::npos);
-    EXPECT_NE(summary.warnings[1].find("install.exe"), std::string::npos);
+    ASSERT_EQ(summary.warnings.size(), 1u);
+    EXPECT_NE(summary.warnings[0].find("install.exe"), std::string::npos);
 
     options.settings.setupCommand = "SETUP.EXE";  // Windows finds it whatever the case
-    WriteText(src_ + "/readme.txt", "gone");
-    fs::remove(fs::u8path(src_ + "/README.TXT"));
     ASSERT_TRUE(Pack(options, tmp_ / "out.exe", &error, &summary)) << error;
     EXPECT_TRUE(summary.warnings.empty());
+}
+
+TEST(PackPayloadNames, WarnsAboutNamesDifferingOnlyInCase) {
+    InstallerSettings settings;
+    const std::vector<std::string> warnings =
+        CheckPayloadNames(settings, {"README.TXT", "bin\\caf\xE9", "BIN\\CAF\xC9", "readme.txt"});
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("differ only in letter case"), std::string::npos);
+    EXPECT_NE(warnings[1].find("README.TXT and readme.txt"), std::string::npos);
+    EXPECT_TRUE(CheckPayloadNames(settings, {"a.txt", "b.txt"}).empty());
 }
 
 TEST(PackConfigBlock, TotalsPastTheSignedLimitAreRefused) {

@@ -231,7 +231,7 @@ TEST_F(VerifyTest, ListShowsTheSettingsAndOneLinePerRecord) {
     const std::string path = tmp_ / "installer.exe";
     WriteBytes(path, b.bytes);
     const std::string listing = tmp_ / "listing.txt";
-    std::FILE* out = std::fopen(listing.c_str(), "w");
+    std::FILE* out = std::fopen(listing.c_str(), "wb");
     ASSERT_NE(out, nullptr);
     std::string fault;
     const bool ok = ListInstaller(path, out, &fault);
