@@ -135,6 +135,10 @@ std::string MessageBoxText(HWND box) {
     return text != nullptr ? WindowText(text) : std::string();
 }
 
+bool MoveWindowAside(HWND window, int x, int y) {
+    return SetWindowPos(window, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE) != 0;
+}
+
 bool CaptureWindow(HWND window, Image* image) {
     RECT rect;
     if (!GetWindowRect(window, &rect)) return false;

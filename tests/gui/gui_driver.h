@@ -78,6 +78,11 @@ void AnswerMessageBox(HWND box, int buttonId);
 // The text shown by a message box.
 std::string MessageBoxText(HWND box);
 
+// Moves a window (of any process) to x, y and keeps it above the others, so
+// that the windows of tests running at the same time, which all come up
+// centred, cannot cover it while it is captured from the screen.
+bool MoveWindowAside(HWND window, int x, int y);
+
 // The window's rectangle as shown on the screen, copied from the screen.
 // The window must be visible and not covered.
 bool CaptureWindow(HWND window, Image* image);

@@ -44,8 +44,12 @@ TEST(ProgressWindow, MidRunScreenshots) {
     GetWindowRect(window, &rect);
     EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2);
     EXPECT_EQ(rect.top, (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2);
+    // Out of the way of other tests' windows, in the bottom left corner.
+    ASSERT_TRUE(MoveWindowAside(window, 0, GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)));
+    GetWindowRect(window, &rect);
+
     // The first picture once the display shows the painted bar (a window
-    // just mapped may still be blank).
+    // just mapped or moved may still be blank).
     RECT barRect;
     GetWindowRect(bar, &barRect);
     const int bx = barRect.left - rect.left;
@@ -59,7 +63,20 @@ TEST(ProgressWindow, MidRunScreenshots) {
     }, 5000);
     if (painted) SavePng(start, ScreenshotDir() + "run-start.png");
 
-    // Poll the bar until it is clearly under way, then take the picture.
+    // Whether a picture shows the bar at value: on the top row of the inner
+    // rectangle (the label keeps clear of it) dark blue up to the split
+    // point, white after it.
+    auto barShows = [&](const Image& image, int value) {
+        const int split = value * (width - 2) / 100;
+        for (int x = 2; x < width - 2; ++x) {
+            if (image.At(bx + x, by + 2) != (x < split ? kDarkBlue : kWhite)) return false;
+        }
+        return true;
+    };
+
+    // Poll the bar until it is half-way, then take the picture. The display
+    // may lag behind the text for a moment: a picture counts once it shows
+    // the value read before and after it.
     std::vector<int> seen;
     bool captured = false;
     Image shot;
@@ -72,7 +89,8 @@ TEST(ProgressWindow, MidRunScreenshots) {
         if (seen.empty() || seen.back() != value) seen.push_back(value);
         if (!captured && value >= 40 && value <= 60) {
             Image image;
-            if (CaptureWindow(window, &image) && WindowText(bar) == before) {
+            if (CaptureWindow(window, &image) && WindowText(bar) == before &&
+                barShows(image, value)) {
                 shot = image;
                 shownValue = value;
                 captured = true;
@@ -92,16 +110,8 @@ TEST(ProgressWindow, MidRunScreenshots) {
         }
     }
 
-    ASSERT_TRUE(captured) << "the run ended before a mid-way value could be caught";
-    ASSERT_TRUE(SavePng(shot, ScreenshotDir() + "run-mid-" + std::to_string(shownValue) + ".png"));
-
-    // The bar in the picture: dark blue up to the split, white after it, on
-    // the top row of the inner rectangle (the label keeps clear of it).
-    const int split = shownValue * (width - 2) / 100;
-    for (int x = 2; x < width - 2; ++x) {
-        ASSERT_EQ(shot.At(bx + x, by + 2), x < split ? kDarkBlue : kWhite)
-            << "x " << x << " at " << shownValue << " %";
-    }
+    ASSERT_TRUE(captured) << "no picture of the bar half-way showed the value read";
+    EXPECT_TRUE(SavePng(shot, ScreenshotDir() + "run-mid-" + std::to_string(shownValue) + ".png"));
 }
 
 }  // namespace

@@ -544,15 +544,20 @@ TEST_F(ProgressWindowTest, SunkenFrameCorners) {
     DeleteObject(bitmap);
 }
 
-// The window as shown: centred, and its bar on the screen as painted.
+// The window as shown, its bar on the screen as painted.
 TEST_F(ProgressWindowTest, ShownWindowOnTheScreen) {
     ShowWindow(sfx::ProgressWindow, SW_SHOWNORMAL);
     UpdateWindow(sfx::ProgressWindow);
+    // Out of the way of the centred windows of tests running at the same time.
+    sfx::gui::MoveWindowAside(sfx::ProgressWindow, 0, 0);
     sfx::Progress.ChunksTotal = 100;
     RECT bar;
     GetWindowRect(sfx::PercentBar, &bar);
     RECT window;
     GetWindowRect(sfx::ProgressWindow, &window);
+    const int bx = bar.left - window.left;
+    const int by = bar.top - window.top;
+    const int w = bar.right - bar.left;
     for (int done : {0, 50, 100}) {
         // A record spanning nothing at done %, all its chunks copied: the
         // value is exactly done.
@@ -561,22 +566,21 @@ TEST_F(ProgressWindowTest, ShownWindowOnTheScreen) {
         sfx::Progress.SpanEnd = done;
         sfx::UpdateProgress(0);
         ASSERT_EQ(BarText(), std::to_string(done));
-        Sleep(100);
-        sfx::UpdateProgress(0);
+        // The top row of the inner rectangle, dark blue up to the split and
+        // white after it, once the display has caught up.
+        const int split = std::max(2, done * (w - 2) / 100);
         sfx::gui::Image shot;
-        ASSERT_TRUE(sfx::gui::CaptureWindow(sfx::ProgressWindow, &shot));
+        const bool shown = sfx::gui::WaitUntil([&] {
+            sfx::UpdateProgress(0);
+            if (!sfx::gui::CaptureWindow(sfx::ProgressWindow, &shot)) return false;
+            for (int x = 2; x < w - 2; ++x) {
+                if (shot.At(bx + x, by + 2) != (x < split ? kDarkBlue : kWhite)) return false;
+            }
+            return true;
+        }, 5000);
         sfx::gui::SavePng(shot, sfx::gui::ScreenshotDir() + "window-" + std::to_string(done) +
                                     ".png");
-        const int bx = bar.left - window.left;
-        const int by = bar.top - window.top;
-        const int w = bar.right - bar.left;
-        const int split = std::max(2, done * (w - 2) / 100);
-        if (split < w - 2) {
-            EXPECT_EQ(shot.At(bx + split, by + 2), kWhite) << done;
-        }
-        if (split > 2) {
-            EXPECT_EQ(shot.At(bx + split - 1, by + 2), kDarkBlue) << done;
-        }
+        EXPECT_TRUE(shown) << done << " %";
     }
 }
 
