@@ -107,7 +107,7 @@ void Pump(void*) { DrainMessageQueue(); }
 int32_t ExtractMemberArchive(const char* path) {
     // A path that does not fit is refused, never cut.
     char archivePath[MAX_PATH];
-    if (lstrlenA(path) >= MAX_PATH) return kZipCannotOpen;
+    if (path == nullptr || lstrlenA(path) >= MAX_PATH) return kZipCannotOpen;
     lstrcpyA(archivePath, path);
 
     ExtractContext context;

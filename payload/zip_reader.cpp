@@ -46,6 +46,9 @@ void Pump(const Run& run) {
     if (run.cb->Pump != nullptr) run.cb->Pump(run.cb->Context);
 }
 
+// Compressed bytes consumed in percent of the total, truncated; -1 when the
+// total is 0. In 64 bits: a 32-bit product of bytes and 100 overflows from
+// about 21 MB on.
 void ReportProgress(const Run& run) {
     if (run.cb->Progress == nullptr) return;
     int32_t percent = -1;
