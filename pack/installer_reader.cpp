@@ -228,7 +228,8 @@ bool InstallerReader::ReadRecord(int index, int64_t offset, RecordInfo* r, std::
     }
     const size_t slash = name.rfind('\\');
     const std::string dirPart = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-    const size_t prefixLength = std::strlen(block_.PathPrefix);
+    const size_t prefixLength = static_cast<size_t>(
+        std::find(block_.PathPrefix, block_.PathPrefix + kPathPrefixSize, '\0') - block_.PathPrefix);
     if (dirPart.size() < prefixLength) {
         *fault = DescribeRecord(*r) + ": its folder part is shorter than the path prefix (" +
                  Num(static_cast<int64_t>(prefixLength)) + " bytes), which the stub drops from it";

@@ -205,8 +205,9 @@ public:
         header.size = static_cast<uint32_t>(item.file->size);
         const uint64_t baseDone = progress_->bytesDone;
         if (header.method == 8) {
-            if (!StreamPass(item, &header, start, baseDone, error)) return false;
-            if (header.packedSize >= header.size) header.method = 0;
+            bool notSmaller = false;
+            if (!StreamPass(item, &header, start, baseDone, &notSmaller, error)) return false;
+            if (notSmaller) header.method = 0;
         }
         if (header.method == 0) {
             if (!out_->Seek(start)) {
@@ -214,7 +215,8 @@ public:
                 return false;
             }
             progress_->bytesDone = baseDone;
-            if (!StreamPass(item, &header, start, baseDone, error)) return false;
+            bool unused = false;
+            if (!StreamPass(item, &header, start, baseDone, &unused, error)) return false;
         }
         const std::vector<uint8_t> central = CentralDirectory(header);
         if (!out_->Write(central.data(), central.size())) {
@@ -258,9 +260,11 @@ private:
     }
 
     // Writes a placeholder head and local header, then the file's data as
-    // header.method says; fills in the CRC and the packed size.
+    // header.method says; fills in the CRC and the packed size. A deflate
+    // pass gives up with *notSmaller set as soon as its output is as large as
+    // the file: storing is smaller then.
     bool StreamPass(const Item& item, MemberHeader* header, int64_t start, uint64_t baseDone,
-                    std::string* error) {
+                    bool* notSmaller, std::string* error) {
         const size_t headSize = kRecordLengthFieldSize + item.name.size() + kRecordTailFieldsSize;
         const std::vector<uint8_t> placeholder(headSize + 30 + item.member.size(), 0);
         if (!out_->Write(placeholder.data(), placeholder.size())) {
@@ -305,6 +309,10 @@ private:
                 size = packed.size();
             }
             written += size;
+            if (header->method == 8 && written >= item.file->size) {
+                *notSmaller = true;
+                break;
+            }
             if (written > limit) {
                 *error = "the installer would pass 2 GiB - 1 bytes at " + item.file->path +
                          ": the format's offsets are signed 32-bit numbers; pack fewer files";
@@ -322,6 +330,7 @@ private:
         }
         std::fclose(in);
         if (!ok) return false;
+        if (*notSmaller) return true;
         if (total != item.file->size) {
             *error = item.file->path + " changed while it was being packed";
             return false;

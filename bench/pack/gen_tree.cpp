@@ -1,6 +1,8 @@
 // Writes a deterministic mixed tree of files for the packing benchmark:
 // text (source code, documentation, logs), program-like binaries, and data
-// that is already compressed. The same arguments give the same bytes.
+// that is already compressed. The same arguments give the same bytes with
+// any compiler: every random draw is a statement of its own, never one of
+// several operands whose order of evaluation is unspecified.
 //
 //   pack_gen_tree OUTDIR [MEGABYTES]   (default 200)
 #include <sys/stat.h>
@@ -30,10 +32,11 @@ public:
     }
     // 0 <= value < n
     uint64_t Below(uint64_t n) { return Next() % n; }
-    // Zipf-like: small indexes much more often than large ones.
+    // Zipf's law with exponent 1, as word frequencies roughly follow it:
+    // index k comes with a probability proportional to 1 / (k + 1).
     size_t Skewed(size_t n) {
         const double u = static_cast<double>(Next() >> 11) / 9007199254740992.0;
-        return std::min(n - 1, static_cast<size_t>(std::pow(static_cast<double>(n), u * u)) - 1 + 0);
+        return std::min(n - 1, static_cast<size_t>(std::pow(static_cast<double>(n), u)) - 1);
     }
     // Log-uniform between lo and hi.
     uint64_t LogSize(uint64_t lo, uint64_t hi) {
@@ -83,8 +86,10 @@ std::string SourceText(Random& r, const std::vector<std::string>& words, size_t 
         out.append(static_cast<size_t>(depth) * 4, ' ');
         const size_t kind = r.Below(10);
         if (kind < 2 && depth < 5) {
-            out += std::string(kKeywords[r.Below(12)]) + " (" + words[r.Skewed(words.size())] +
-                   " < " + std::to_string(r.Below(1000)) + ") {\n";
+            const char* keyword = kKeywords[r.Below(12)];
+            const std::string& word = words[r.Skewed(words.size())];
+            const uint64_t limit = r.Below(1000);
+            out += std::string(keyword) + " (" + word + " < " + std::to_string(limit) + ") {\n";
             ++depth;
             continue;
         }
@@ -95,13 +100,20 @@ std::string SourceText(Random& r, const std::vector<std::string>& words, size_t 
         }
         if (kind == 4) {
             out += "// ";
-            for (size_t i = 0, n = 3 + r.Below(10); i < n; ++i) out += words[r.Skewed(words.size())] + " ";
+            for (size_t i = 0, n = 3 + r.Below(10); i < n; ++i) {
+                out += words[r.Skewed(words.size())];
+                out += " ";
+            }
             out += "\n";
             continue;
         }
-        out += words[r.Skewed(words.size())] + "_" + words[r.Skewed(words.size())] + " = " +
-               words[r.Skewed(words.size())] + "(" + std::to_string(r.Below(64)) + ", " +
-               words[r.Skewed(words.size())] + ");\n";
+        const std::string& object = words[r.Skewed(words.size())];
+        const std::string& member = words[r.Skewed(words.size())];
+        const std::string& function = words[r.Skewed(words.size())];
+        const uint64_t number = r.Below(64);
+        const std::string& argument = words[r.Skewed(words.size())];
+        out += object + "_" + member + " = " + function + "(" + std::to_string(number) + ", " +
+               argument + ");\n";
     }
     out.resize(size);
     return out;
@@ -114,12 +126,16 @@ std::string LogText(Random& r, const std::vector<std::string>& words, size_t siz
     char line[256];
     while (out.size() < size) {
         t += r.Below(5000);
+        const char* level = kLevels[r.Skewed(4)];
+        const std::string& source = words[r.Skewed(64)];
+        const std::string& verb = words[r.Skewed(words.size())];
+        const std::string& object = words[r.Skewed(words.size())];
+        const uint64_t id = r.Below(100000);
+        const uint64_t took = r.Below(2000);
         std::snprintf(line, sizeof(line), "%llu [%s] %s: %s %s id=%llu took %llums\n",
-                      static_cast<unsigned long long>(t), kLevels[r.Skewed(4)],
-                      words[r.Skewed(64)].c_str(), words[r.Skewed(words.size())].c_str(),
-                      words[r.Skewed(words.size())].c_str(),
-                      static_cast<unsigned long long>(r.Below(100000)),
-                      static_cast<unsigned long long>(r.Below(2000)));
+                      static_cast<unsigned long long>(t), level, source.c_str(), verb.c_str(),
+                      object.c_str(), static_cast<unsigned long long>(id),
+                      static_cast<unsigned long long>(took));
         out += line;
     }
     out.resize(size);
@@ -197,15 +213,17 @@ int main(int argc, char** argv) {
     const fs::path root = argv[1];
     const uint64_t total = (argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 200) * 1000000ull;
     Random r(20240101);
-    const std::vector<std::string> words = MakeWords(r, 3000);
+    const std::vector<std::string> words = MakeWords(r, 20000);
     std::vector<std::string> patterns;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         std::string p;
         for (uint64_t k = 0, n = 1 + r.Below(6); k < n; ++k) p += static_cast<char>(r.Below(256));
         patterns.push_back(p);
     }
     std::vector<std::string> packages;
-    for (int i = 0; i < 24; ++i) packages.push_back("pkg_" + words[r.Below(words.size())] + std::to_string(i));
+    for (int i = 0; i < 24; ++i) {
+        packages.push_back("pkg_" + words[r.Below(words.size())] + std::to_string(i));
+    }
 
     // Shares of the bytes: text 45 %, binaries 30 %, compressed 25 %.
     const uint64_t textQuota = total * 45 / 100;
@@ -214,32 +232,41 @@ int main(int argc, char** argv) {
     uint64_t text = 0, binary = 0, compressed = 0;
     size_t files = 0;
     while (text < textQuota || binary < binaryQuota || compressed < compressedQuota) {
-        const fs::path dir = root / packages[r.Below(packages.size())] /
-                             (r.Below(2) ? "src" : words[r.Skewed(200)]);
+        const std::string& package = packages[r.Below(packages.size())];
+        const bool inSrc = r.Below(2) != 0;
+        const std::string& folder = words[r.Skewed(200)];
+        const fs::path dir = root / package / (inSrc ? std::string("src") : folder);
         const std::string base = words[r.Below(words.size())] + "_" + std::to_string(files);
         if (text < textQuota) {
             const size_t size = std::min<uint64_t>(r.LogSize(200, 600000), textQuota - text);
             const uint64_t kind = r.Below(3);
             if (kind == 0) {
-                WriteFile(dir / (base + ".cpp"), SourceText(r, words, size));
+                const std::string content = SourceText(r, words, size);
+                WriteFile(dir / (base + ".cpp"), content);
             } else if (kind == 1) {
-                WriteFile(dir / (base + ".log"), LogText(r, words, size));
+                const std::string content = LogText(r, words, size);
+                WriteFile(dir / (base + ".log"), content);
             } else {
-                WriteFile(dir / (base + ".txt"), Prose(r, words, size));
+                const std::string content = Prose(r, words, size);
+                WriteFile(dir / (base + ".txt"), content);
             }
             text += size;
             ++files;
         }
         if (binary < binaryQuota && r.Below(3) == 0) {
             const size_t size = std::min<uint64_t>(r.LogSize(2000, 4000000), binaryQuota - binary);
-            WriteFile(dir / (base + (r.Below(2) ? ".dll" : ".exe")), Binary(r, words, patterns, size));
+            const char* extension = r.Below(2) ? ".dll" : ".exe";
+            const std::string content = Binary(r, words, patterns, size);
+            WriteFile(dir / (base + extension), content);
             binary += size;
             ++files;
         }
         if (compressed < compressedQuota && r.Below(5) == 0) {
             const size_t size = std::min<uint64_t>(r.LogSize(10000, 3000000), compressedQuota - compressed);
             static const char* const kExtensions[] = {".jpg", ".png", ".zip", ".cab"};
-            WriteFile(dir / (base + kExtensions[r.Below(4)]), Compressed(r, size));
+            const char* extension = kExtensions[r.Below(4)];
+            const std::string content = Compressed(r, size);
+            WriteFile(dir / (base + extension), content);
             compressed += size;
             ++files;
         }
