@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "format/le32.h"
+#include "payload/crc32.h"
 #include "payload/zip_name.h"
 
 namespace sfx {
@@ -179,7 +180,7 @@ int32_t CopyStored(Run* run, const ZipMemberInfo& member, uint64_t dataStart, ui
         offset += n;
         left -= n;
         run->consumed += n;
-        *crc = static_cast<uint32_t>(crc32(*crc, block, static_cast<uInt>(n)));
+        *crc = Crc32Update(*crc, block, n);
         const bool written = cb.Write(cb.Context, block, n);
         Pump(*run);
         if (!written) return kZipWriteFailed;
@@ -229,7 +230,7 @@ int32_t InflateMember(Run* run, const ZipMemberInfo& member, uint64_t dataStart,
                     break;
                 }
                 written += static_cast<uint32_t>(produced);
-                *crc = static_cast<uint32_t>(crc32(*crc, out, static_cast<uInt>(produced)));
+                *crc = Crc32Update(*crc, out, produced);
                 const bool ok = cb.Write(cb.Context, out, produced);
                 Pump(*run);
                 if (!ok) {
@@ -282,7 +283,7 @@ int32_t ExtractMember(Run* run, const ZipMemberInfo& member, uint64_t directoryO
     if (member.CompressedSize > run->total - base) return kZipBadDirectory;
 
     if (!cb.OpenMember(cb.Context, member)) return kZipCreateFailed;
-    uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    uint32_t crc = 0;  // the CRC-32 of nothing
     int32_t status = member.Method == kMethodStored ? CopyStored(run, member, dataStart, &crc)
                                                     : InflateMember(run, member, dataStart, &crc);
     const bool closed = cb.CloseMember(cb.Context, member);
