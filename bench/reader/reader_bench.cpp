@@ -12,9 +12,14 @@
 //       4 KiB output blocks and zlib's crc32 over them. The distance from (a)
 //       to (c) is the cost of the checksum and the block size, both required
 //       of the reader; the distance from (c) to (b) is the core's own.
+//   (d) the bare loop with 4 KiB output blocks and no checksum, which
+//       separates the cost of the block size from that of the checksum;
+// and, outside inflate, the two CRC-32 functions alone (zlib's crc32 and the
+// core's sfx::Crc32Update) over the uncompressed data in 4 KiB pieces.
 // It prints the best round of each in MB/s of uncompressed data and their
 // ratio, by the thread's CPU time (steadier on a shared machine) and by wall
-// time. A benchmark, not a test: it exits 0 whatever the figures.
+// time, then what each step costs in CPU milliseconds per MB of output. A
+// benchmark, not a test: it exits 0 whatever the figures.
 #include <zlib.h>
 
 #include <time.h>
@@ -25,6 +30,7 @@
 #include <cstring>
 #include <vector>
 
+#include "payload/crc32.h"
 #include "payload/zip_reader.h"
 
 namespace {
@@ -163,8 +169,8 @@ struct Best {
     }
 };
 
-// (a) The bare loop, and with withCrc (c). Returns the uncompressed bytes
-// produced.
+// (a) The bare loop with a large output buffer, (d) with 4 KiB output
+// blocks, and with withCrc (c). Returns the uncompressed bytes produced.
 uint64_t BareInflate(const uint8_t* stream, size_t size, std::vector<uint8_t>& out, bool withCrc,
                      uint32_t* crc) {
     uLong sum = crc32(0, nullptr, 0);
@@ -220,6 +226,17 @@ int32_t CoreInflate(CoreRun* run) {
     return sfx::ExtractZipArchive(cb);
 }
 
+// A CRC-32 function alone over data in 4 KiB pieces.
+template <typename Crc>
+uint32_t CrcInPieces(const std::vector<uint8_t>& data, Crc crc) {
+    uint32_t sum = 0;
+    for (size_t at = 0; at < data.size(); at += 4096) {
+        const size_t n = data.size() - at < 4096 ? data.size() - at : 4096;
+        sum = crc(sum, data.data() + at, n);
+    }
+    return sum;
+}
+
 }  // namespace
 
 int main() {
@@ -237,8 +254,12 @@ int main() {
     Best bare;
     Best core;
     Best reference;
+    Best blocks;
+    Best zlibCrc;
+    Best ownCrc;
     for (int round = 0; round < kRounds; ++round) {
         double bareWall = 0, bareCpu = 0, coreWall = 0, coreCpu = 0, refWall = 0, refCpu = 0;
+        double blocksWall = 0, blocksCpu = 0, crcWall = 0, crcCpu = 0;
         uint32_t unused = 0;
         uint32_t refCrc = 0;
         Timer t;
@@ -251,14 +272,26 @@ int main() {
         t = Timer();
         const uint64_t refProduced = BareInflate(archive.data() + dataOffset, deflated.size(), block, true, &refCrc);
         reference.Take(t, &refWall, &refCpu);
+        t = Timer();
+        const uint64_t blocksProduced = BareInflate(archive.data() + dataOffset, deflated.size(), block, false, &unused);
+        blocks.Take(t, &blocksWall, &blocksCpu);
+        t = Timer();
+        const uint32_t zlibSum = CrcInPieces(data, [](uint32_t c, const uint8_t* p, size_t n) {
+            return static_cast<uint32_t>(crc32(c, p, static_cast<uInt>(n)));
+        });
+        zlibCrc.Take(t, &crcWall, &crcCpu);
+        t = Timer();
+        const uint32_t ownSum = CrcInPieces(data, sfx::Crc32Update);
+        ownCrc.Take(t, &crcWall, &crcCpu);
         if (produced != data.size() || result != 1 || run.written != data.size() || refProduced != data.size() ||
-            refCrc != crc) {
+            refCrc != crc || blocksProduced != data.size() || zlibSum != crc || ownSum != crc) {
             std::printf("round %d: unexpected output (bare %llu bytes, core result %d, %llu bytes)\n", round,
                         static_cast<unsigned long long>(produced), result,
                         static_cast<unsigned long long>(run.written));
         }
-        std::printf("round %d: (a) %.3f s (cpu %.3f s), (b) %.3f s (cpu %.3f s), (c) %.3f s (cpu %.3f s)\n", round,
-                    bareWall, bareCpu, coreWall, coreCpu, refWall, refCpu);
+        std::printf("round %d: (a) %.3f s (cpu %.3f s), (b) %.3f s (cpu %.3f s), (c) %.3f s (cpu %.3f s), "
+                    "(d) %.3f s (cpu %.3f s)\n",
+                    round, bareWall, bareCpu, coreWall, coreCpu, refWall, refCpu, blocksWall, blocksCpu);
     }
     const double mb = static_cast<double>(data.size()) / 1e6;
     std::printf("best of %d rounds                      by CPU time    by wall time\n", kRounds);
@@ -270,5 +303,17 @@ int main() {
                 bare.cpu / core.cpu, bare.wall / core.wall);
     std::printf("ratio core/reference (b/c):           %8.3f        %8.3f\n", reference.cpu / core.cpu,
                 reference.wall / core.wall);
+    std::printf("(d) bare loop, 4 KiB blocks, no CRC:  %8.1f MB/s   %8.1f MB/s\n", mb / blocks.cpu,
+                mb / blocks.wall);
+    std::printf("CRC-32 alone, 4 KiB pieces:  zlib crc32 %.2f GB/s, sfx::Crc32Update %.2f GB/s (%s)\n",
+                mb / zlibCrc.cpu / 1000, mb / ownCrc.cpu / 1000,
+                sfx::Crc32UsesClmul() ? "carry-less multiplication" : "tables only");
+    // Where (b) loses against (a), in CPU time per MB of output. Differences
+    // of best rounds, so only roughly additive.
+    const double perMb = 1000 / mb;
+    std::printf("cost against (a) per MB:  4 KiB blocks %.3f ms (d-a), Crc32Update %.3f ms, "
+                "the rest %.3f ms (b-d-crc), all %.3f ms (b-a)\n",
+                (blocks.cpu - bare.cpu) * perMb, ownCrc.cpu * perMb,
+                (core.cpu - blocks.cpu - ownCrc.cpu) * perMb, (core.cpu - bare.cpu) * perMb);
     return 0;
 }
