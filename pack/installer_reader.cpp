@@ -108,7 +108,11 @@ bool InstallerReader::Open(const std::string& path, std::string* fault) {
         *fault = "not an installer: " + *fault;
         return false;
     }
-    extent = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(extent), fileSize_));
+    if (static_cast<int64_t>(extent) > fileSize_) {
+        *fault = "the file ends after " + Num(fileSize_) + " bytes, inside the stub's image of " +
+                 Num(static_cast<int64_t>(extent)) + " bytes (a truncated copy?)";
+        return false;
+    }
     if (extent > image.size()) {
         image.resize(extent);
         if (!ReadAt(0, image.data(), image.size())) {
