@@ -294,6 +294,8 @@ int main() {
                     round, bareWall, bareCpu, coreWall, coreCpu, refWall, refCpu, blocksWall, blocksCpu);
     }
     const double mb = static_cast<double>(data.size()) / 1e6;
+    static const char* const kMethodNames[] = {"tables", "128-bit carry-less multiplication",
+                                               "256-bit carry-less multiplication"};
     std::printf("best of %d rounds                      by CPU time    by wall time\n", kRounds);
     std::printf("(a) bare zlib inflate loop:           %8.1f MB/s   %8.1f MB/s\n", mb / bare.cpu, mb / bare.wall);
     std::printf("(b) reader core:                      %8.1f MB/s   %8.1f MB/s\n", mb / core.cpu, mb / core.wall);
@@ -307,7 +309,7 @@ int main() {
                 mb / blocks.wall);
     std::printf("CRC-32 alone, 4 KiB pieces:  zlib crc32 %.2f GB/s, sfx::Crc32Update %.2f GB/s (%s)\n",
                 mb / zlibCrc.cpu / 1000, mb / ownCrc.cpu / 1000,
-                sfx::Crc32UsesClmul() ? "carry-less multiplication" : "tables only");
+                kMethodNames[static_cast<int>(sfx::Crc32BestMethod())]);
     // Where (b) loses against (a), in CPU time per MB of output. Differences
     // of best rounds, so only roughly additive.
     const double perMb = 1000 / mb;

@@ -1,11 +1,10 @@
-// The CRC-32 against zlib's: every short length at every alignment, longer
-// lengths around the folding steps, chaining, and the table path against the
-// carry-less multiplication path.
+// The CRC-32 against zlib's, by every method this CPU offers: every short
+// length at every alignment, longer lengths around the folding steps, and
+// chaining, also from one method to another.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "payload/crc32.h"
@@ -18,6 +17,24 @@ constexpr size_t kAlignments = 16;
 
 uint32_t ZlibCrc(uint32_t crc, const uint8_t* p, size_t n) {
     return static_cast<uint32_t>(crc32(crc, p, static_cast<uInt>(n)));
+}
+
+// The methods this CPU offers; the others would only repeat the best one.
+std::vector<Crc32Method> Methods() {
+    std::vector<Crc32Method> methods;
+    for (Crc32Method m : {Crc32Method::Tables, Crc32Method::Clmul, Crc32Method::WideClmul}) {
+        if (m <= Crc32BestMethod()) methods.push_back(m);
+    }
+    return methods;
+}
+
+const char* Name(Crc32Method m) {
+    switch (m) {
+        case Crc32Method::Tables: return "tables";
+        case Crc32Method::Clmul: return "clmul";
+        case Crc32Method::WideClmul: return "wide clmul";
+    }
+    return "?";
 }
 
 // Pseudo-random bytes, the same on every run, with room for every start
@@ -33,14 +50,16 @@ protected:
         }
     }
 
-    // Checks both functions at every start alignment.
+    // Checks every method at every start alignment.
     void ExpectMatchesZlib(size_t length) {
         for (size_t align = 0; align < kAlignments; ++align) {
             const uint8_t* p = buffer.data() + align;
             const uint32_t expected = ZlibCrc(0, p, length);
             ASSERT_EQ(Crc32Update(0, p, length), expected) << "length " << length << ", alignment " << align;
-            ASSERT_EQ(Crc32UpdatePortable(0, p, length), expected)
-                << "length " << length << ", alignment " << align;
+            for (Crc32Method m : Methods()) {
+                ASSERT_EQ(Crc32UpdateWith(m, 0, p, length), expected)
+                    << Name(m) << ", length " << length << ", alignment " << align;
+            }
         }
     }
 
@@ -61,25 +80,32 @@ TEST(Crc32, KnownValues) {
     };
     for (const Case& c : cases) {
         const auto* p = reinterpret_cast<const uint8_t*>(c.text);
-        EXPECT_EQ(Crc32Update(0, p, std::strlen(c.text)), c.crc) << '"' << c.text << '"';
-        EXPECT_EQ(Crc32UpdatePortable(0, p, std::strlen(c.text)), c.crc) << '"' << c.text << '"';
+        const size_t n = std::strlen(c.text);
+        EXPECT_EQ(Crc32Update(0, p, n), c.crc) << '"' << c.text << '"';
+        EXPECT_EQ(Crc32UpdateWith(Crc32Method::Tables, 0, p, n), c.crc) << '"' << c.text << '"';
     }
 }
 
 TEST(Crc32, NothingLeavesTheValueAsItIs) {
     for (uint32_t crc : {0u, 1u, 0xCBF43926u, 0xFFFFFFFFu}) {
         EXPECT_EQ(Crc32Update(crc, nullptr, 0), crc);
-        EXPECT_EQ(Crc32UpdatePortable(crc, nullptr, 0), crc);
+        for (Crc32Method m : Methods()) EXPECT_EQ(Crc32UpdateWith(m, crc, nullptr, 0), crc) << Name(m);
     }
 }
 
 #if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
-// The CPUID check agrees with the compiler's own detection (which the stub
-// cannot use, but a test program can). Otherwise the folding path would go
+// The CPUID checks agree with the compiler's own detection (which the stub
+// cannot use, but a test program can). Otherwise a folding path could go
 // untested here without notice.
-TEST(Crc32, FoldingPathChosenWhereTheCpuHasIt) {
+TEST(Crc32, BestMethodIsWhatTheCpuHas) {
     __builtin_cpu_init();
-    EXPECT_EQ(Crc32UsesClmul(), __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2"));
+    Crc32Method expected = Crc32Method::Tables;
+    if (__builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2")) expected = Crc32Method::Clmul;
+#if defined(__x86_64__)
+    const bool wide = __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2");
+    if (expected == Crc32Method::Clmul && wide) expected = Crc32Method::WideClmul;
+#endif
+    EXPECT_EQ(Crc32BestMethod(), expected);
 }
 #endif
 
@@ -87,53 +113,59 @@ TEST_F(Crc32Test, EveryShortLengthAtEveryAlignment) {
     for (size_t length = 0; length <= 300; ++length) ExpectMatchesZlib(length);
 }
 
-// Around the 16- and 64-byte steps of the folding and across blocks of the
-// reader, up to a megabyte.
+// Around the 16-, 64- and 128-byte steps of the folding and across blocks of
+// the reader, up to a megabyte.
 TEST_F(Crc32Test, LongLengthsAtEveryAlignment) {
-    for (size_t length : {size_t{1023}, size_t{1024}, size_t{1025}, size_t{4095}, size_t{4096}, size_t{4097},
-                          size_t{8191}, size_t{65536 + 7}, size_t{1} << 19, kLargest}) {
+    for (size_t length : {size_t{383}, size_t{384}, size_t{400}, size_t{1023}, size_t{1024}, size_t{1025},
+                          size_t{4095}, size_t{4096}, size_t{4097}, size_t{8191}, size_t{65536 + 7},
+                          size_t{1} << 19, kLargest}) {
         ExpectMatchesZlib(length);
     }
 }
 
 // The CRC is affine in the message bits: right on the zero message and on
 // every message with a single bit set, it is right on every message of that
-// length. Lengths on both sides of the folding threshold.
+// length. Lengths on both sides of the folding thresholds.
 TEST(Crc32, EverySingleBitMessage) {
-    for (size_t length : {63, 64, 80, 128, 200}) {
-        std::vector<uint8_t> m(length, 0);
-        ASSERT_EQ(Crc32Update(0, m.data(), length), ZlibCrc(0, m.data(), length)) << length;
-        for (size_t bit = 0; bit < length * 8; ++bit) {
-            m[bit / 8] = static_cast<uint8_t>(1u << (bit % 8));
-            ASSERT_EQ(Crc32Update(0, m.data(), length), ZlibCrc(0, m.data(), length))
-                << "length " << length << ", bit " << bit;
-            m[bit / 8] = 0;
+    for (Crc32Method method : Methods()) {
+        for (size_t length : {63, 64, 80, 128, 200, 256, 300}) {
+            std::vector<uint8_t> m(length, 0);
+            ASSERT_EQ(Crc32UpdateWith(method, 0, m.data(), length), ZlibCrc(0, m.data(), length)) << length;
+            for (size_t bit = 0; bit < length * 8; ++bit) {
+                m[bit / 8] = static_cast<uint8_t>(1u << (bit % 8));
+                ASSERT_EQ(Crc32UpdateWith(method, 0, m.data(), length), ZlibCrc(0, m.data(), length))
+                    << Name(method) << ", length " << length << ", bit " << bit;
+                m[bit / 8] = 0;
+            }
         }
     }
 }
 
 // Continuing from any value, as zlib does.
 TEST_F(Crc32Test, ContinuesFromAnyValue) {
-    for (uint32_t crc : {1u, 0x12345678u, 0xCBF43926u, 0xFFFFFFFFu}) {
-        for (size_t length : {0, 1, 15, 64, 100, 4096}) {
-            EXPECT_EQ(Crc32Update(crc, buffer.data(), length), ZlibCrc(crc, buffer.data(), length))
-                << "from " << crc << ", length " << length;
-            EXPECT_EQ(Crc32UpdatePortable(crc, buffer.data(), length), ZlibCrc(crc, buffer.data(), length))
-                << "from " << crc << ", length " << length;
+    for (Crc32Method m : Methods()) {
+        for (uint32_t crc : {1u, 0x12345678u, 0xCBF43926u, 0xFFFFFFFFu}) {
+            for (size_t length : {0, 1, 15, 64, 100, 256, 4096}) {
+                EXPECT_EQ(Crc32UpdateWith(m, crc, buffer.data(), length), ZlibCrc(crc, buffer.data(), length))
+                    << Name(m) << " from " << crc << ", length " << length;
+            }
         }
     }
 }
 
-// A buffer split in two at every point, each part taken by either path.
+// A buffer split in two at every point, each part taken by any method.
 TEST_F(Crc32Test, ChainedAtEverySplitPoint) {
     const size_t length = 1000;
     const uint32_t whole = ZlibCrc(0, buffer.data(), length);
-    for (size_t split = 0; split <= length; ++split) {
-        const uint8_t* p = buffer.data();
-        const size_t rest = length - split;
-        EXPECT_EQ(Crc32Update(Crc32Update(0, p, split), p + split, rest), whole) << split;
-        EXPECT_EQ(Crc32UpdatePortable(Crc32Update(0, p, split), p + split, rest), whole) << split;
-        EXPECT_EQ(Crc32Update(Crc32UpdatePortable(0, p, split), p + split, rest), whole) << split;
+    const uint8_t* p = buffer.data();
+    for (Crc32Method first : Methods()) {
+        for (Crc32Method second : Methods()) {
+            for (size_t split = 0; split <= length; ++split) {
+                const uint32_t head = Crc32UpdateWith(first, 0, p, split);
+                ASSERT_EQ(Crc32UpdateWith(second, head, p + split, length - split), whole)
+                    << Name(first) << " then " << Name(second) << ", split at " << split;
+            }
+        }
     }
 }
 
