@@ -51,7 +51,8 @@ const char kUsage[] =
     "                    the same bytes under every Windows language) or 1252\n"
     "                    (Western European: names and texts given in UTF-8 are\n"
     "                    converted; anything 1252 cannot carry is refused)\n"
-    "  --level N         compression level 1 to 12 (default 8); 10 to 12 are slow\n"
+    "  --level N         compression level 1 to 12 (default 8); 10 to 12 are slow,\n"
+    "                    and the same as 9 where zlib deflates\n"
     "  --store           store files without compression\n"
     "  --time T          give every file this time instead of its own, for\n"
     "                    reproducible builds: YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS]\n"
@@ -61,10 +62,11 @@ const char kUsage[] =
     "                    is the same for any number\n"
     "  -q, --quiet       no progress bar and no summary\n"
     "\n"
-    "The same folder and options give the same installer byte for byte. Files are\n"
-    "packed in the order of their names; file times are the files' own, in local\n"
-    "time, unless --time is given. Limits of the format: names of at most 260 bytes\n"
-    "(prefix included), files below 2 GiB, installers below 2 GiB.\n"
+    "The same folder and options give the same installer byte for byte with the\n"
+    "same sfxpack build. Files are packed in the order of their names; file times\n"
+    "are the files' own, in local time, unless --time is given. Limits of the\n"
+    "format: names of at most 260 bytes (prefix included), files below 2 GiB,\n"
+    "installers below 2 GiB.\n"
     "\n"
     "Exit codes: 0 success (verify: the installer is sound), 1 failure (verify: the\n"
     "first fault is named), 2 wrong usage.\n";
@@ -302,6 +304,13 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
+        std::printf("\nThis build deflates with %s.\n%s\n",
+                    sfx::pack::EngineName(sfx::pack::DefaultEngine()),
+                    sfx::pack::HaveLibdeflate()
+                        ? "The Windows build (sfxpack.exe) has only zlib: its installers differ\n"
+                          "from this build's byte for byte (both are valid)."
+                        : "The Linux build uses libdeflate: its installers differ from this\n"
+                          "build's byte for byte (both are valid).");
         return 0;
     }
     if (command == "--version") {
