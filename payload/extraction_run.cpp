@@ -38,15 +38,15 @@ int CreateTempArchive(const char* path) {
 
 // Copies a record's data from the executable into the temporary archive in
 // 8192-byte chunks, one progress update per chunk.
-OutcomeCode CopyRecordData(FileHandle& self, FileHandle& archive, int32_t dataSize) {
+OutcomeCode CopyRecordData(ReadStream& self, WriteStream& archive, int32_t dataSize) {
     static uint8_t chunk[kChunkSize];
     const int32_t chunkCount = ChunkCount(dataSize);
     BeginRecordSpan(&Progress, chunkCount);
     int32_t left = dataSize;
     for (int32_t i = 0; i < chunkCount; ++i) {
         const DWORD size = static_cast<DWORD>(left < kChunkSize ? left : kChunkSize);
-        if (!self.ReadExact(chunk, size)) return kOutcomeChunkReadFailed;
-        if (!archive.WriteExact(chunk, size)) return kOutcomeChunkWriteFailed;
+        if (!self.Read(chunk, size)) return kOutcomeChunkReadFailed;
+        if (!archive.Write(chunk, size)) return kOutcomeChunkWriteFailed;
         left -= static_cast<int32_t>(size);
         ++Progress.ChunksDone;
         UpdateProgress(0);
@@ -86,7 +86,7 @@ void StampFileTimes(const char* path, uint32_t dosDateTime) {
 }
 
 // One record, from its name to its time stamp.
-OutcomeCode ExtractRecord(FileHandle& self, size_t prefixLength) {
+OutcomeCode ExtractRecord(ReadStream& self, size_t prefixLength) {
     RecordHead head;
     const RecordReadStatus status = ReadRecordName(self, &head);
     if (status == RecordReadStatus::ShortRead) return kOutcomeShortRecordRead;
@@ -105,8 +105,8 @@ OutcomeCode ExtractRecord(FileHandle& self, size_t prefixLength) {
                             errorNumber);
         return kOutcomeTempArchiveFailed;
     }
-    FileHandle archive(CreateFileA(paths.TempArchive, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    WriteStream archive(CreateFileA(paths.TempArchive, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!archive.valid()) {
         self.Close();
         ReportStringMessage(ProgressWindow, MB_OK, IDS_CANNOT_OPEN_FILE, paths.TempArchive);
@@ -118,7 +118,7 @@ OutcomeCode ExtractRecord(FileHandle& self, size_t prefixLength) {
 
     const OutcomeCode copied = CopyRecordData(self, archive, head.DataSize);
     if (copied != kOutcomeSuccess) return copied;
-    archive.Close();
+    if (!archive.Close()) return kOutcomeChunkWriteFailed;
 
     if (ExpandInTargetDir(paths) != 1) {
         lstrcpynA(FailedRecordName, paths.FinalFile, sizeof(FailedRecordName));
@@ -142,7 +142,8 @@ OutcomeCode RunExtraction(HINSTANCE instance) {
         UpdateWindow(ProgressWindow);
     }
 
-    FileHandle self;
+    // The stream's buffer is large; it lives here for the whole run.
+    ReadStream self;
     const OutcomeCode opened = OpenOwnPayload(instance, block, /*checkExpectedSize=*/true, &self);
     if (opened != kOutcomeSuccess) return opened;
 

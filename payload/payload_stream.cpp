@@ -8,7 +8,7 @@
 namespace sfx {
 
 OutcomeCode OpenOwnPayload(HINSTANCE instance, const ConfigBlock& block, bool checkExpectedSize,
-                           FileHandle* self) {
+                           ReadStream* self) {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(instance, path, sizeof(path));
     if (length == 0 || length >= sizeof(path)) return kOutcomeCannotOpenSelf;
@@ -27,18 +27,18 @@ OutcomeCode OpenOwnPayload(HINSTANCE instance, const ConfigBlock& block, bool ch
         !SetFilePointerEx(opened.get(), offset, nullptr, FILE_BEGIN)) {
         return kOutcomeBadFileLength;
     }
-    *self = std::move(opened);
+    self->Attach(std::move(opened));
     return kOutcomeSuccess;
 }
 
-RecordReadStatus ReadRecordName(FileHandle& self, RecordHead* head) {
+RecordReadStatus ReadRecordName(ReadStream& self, RecordHead* head) {
     uint8_t field[4];
-    if (!self.ReadExact(field, 4)) return RecordReadStatus::ShortRead;
+    if (!self.Read(field, 4)) return RecordReadStatus::ShortRead;
     head->NameLength = ReadLE32(field);
     if (head->NameLength < 1 || head->NameLength > kMaxRecordNameLength) {
         return RecordReadStatus::BadField;
     }
-    if (!self.ReadExact(head->Name, static_cast<DWORD>(head->NameLength))) {
+    if (!self.Read(head->Name, static_cast<DWORD>(head->NameLength))) {
         return RecordReadStatus::ShortRead;
     }
     Descramble(reinterpret_cast<uint8_t*>(head->Name), head->NameLength);
@@ -46,9 +46,9 @@ RecordReadStatus ReadRecordName(FileHandle& self, RecordHead* head) {
     return RecordReadStatus::Ok;
 }
 
-RecordReadStatus ReadRecordTail(FileHandle& self, RecordHead* head) {
+RecordReadStatus ReadRecordTail(ReadStream& self, RecordHead* head) {
     uint8_t fields[8];
-    if (!self.ReadExact(fields, 4) || !self.ReadExact(fields + 4, 4)) {
+    if (!self.Read(fields, 4) || !self.Read(fields + 4, 4)) {
         return RecordReadStatus::ShortRead;
     }
     head->DosDateTime = ReadLE32u(fields);

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "app/outcome.h"
-#include "app/win_handle.h"
+#include "app/file_stream.h"
 #include "format/config_block.h"
 #include "format/payload_record.h"
 
@@ -15,13 +15,13 @@ namespace sfx {
 // checks its length against PayloadOffset (and ExpectedFileSize when asked)
 // and moves to the first record. Returns 0, -4 or -5.
 OutcomeCode OpenOwnPayload(HINSTANCE instance, const ConfigBlock& block, bool checkExpectedSize,
-                           FileHandle* self);
+                           ReadStream* self);
 
 enum class RecordReadStatus { Ok, ShortRead, BadField };
 
 // NameLength and Name (descrambled, terminated).
-RecordReadStatus ReadRecordName(FileHandle& self, RecordHead* head);
+RecordReadStatus ReadRecordName(ReadStream& self, RecordHead* head);
 // DosDateTime and DataSize.
-RecordReadStatus ReadRecordTail(FileHandle& self, RecordHead* head);
+RecordReadStatus ReadRecordTail(ReadStream& self, RecordHead* head);
 
 }  // namespace sfx

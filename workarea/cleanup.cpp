@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/win_handle.h"
 #include "format/record_paths.h"
 #include "payload/config_load.h"
 #include "payload/payload_stream.h"
@@ -20,7 +19,7 @@ OutcomeCode CleanupPayload(HINSTANCE instance) {
     ConfigBlock block;
     const OutcomeCode loaded = LoadConfigBlock(instance, &block);
     if (loaded != kOutcomeSuccess) return loaded;
-    FileHandle self;
+    ReadStream self;
     const OutcomeCode opened = OpenOwnPayload(instance, block, /*checkExpectedSize=*/false, &self);
     if (opened != kOutcomeSuccess) return opened;
 
@@ -41,9 +40,7 @@ OutcomeCode CleanupPayload(HINSTANCE instance) {
         const RecordReadStatus tail = ReadRecordTail(self, &head);
         if (tail == RecordReadStatus::ShortRead) return kOutcomeShortRecordRead;
         if (tail == RecordReadStatus::BadField) return kOutcomeBadRecordField;
-        LARGE_INTEGER skip;
-        skip.QuadPart = head.DataSize;
-        SetFilePointerEx(self.get(), skip, nullptr, FILE_CURRENT);
+        self.Skip(head.DataSize);
     }
     self.Close();
 
