@@ -1,5 +1,7 @@
 #include "pack/installer_reader.h"
 
+#include "payload/zip_reader.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -444,6 +446,27 @@ bool InstallerReader::ExpandMember(const RecordInfo& r,
         return false;
     }
     return true;
+}
+
+int32_t InstallerReader::ExpandWithStubReader(const RecordInfo& record) {
+    struct Context {
+        InstallerReader* reader;
+        int64_t dataOffset;
+    } context = {this, record.dataOffset};
+    ZipReaderCallbacks callbacks = {};
+    callbacks.Context = &context;
+    callbacks.ArchiveSize = static_cast<uint64_t>(record.head.DataSize);
+    callbacks.Read = [](void* c, uint64_t offset, uint8_t* buffer, size_t size, size_t* got) {
+        auto* ctx = static_cast<Context*>(c);
+        const bool ok =
+            ctx->reader->ReadAt(ctx->dataOffset + static_cast<int64_t>(offset), buffer, size);
+        *got = ok ? size : 0;
+        return ok;
+    };
+    callbacks.OpenMember = [](void*, const ZipMemberInfo&) { return true; };
+    callbacks.Write = [](void*, const uint8_t*, size_t) { return true; };
+    callbacks.CloseMember = [](void*, const ZipMemberInfo&) { return true; };
+    return ExtractZipArchive(callbacks);
 }
 
 }  // namespace sfx::pack

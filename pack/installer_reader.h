@@ -71,6 +71,10 @@ public:
     // Expands the record's member, handing the bytes to sink (which may be
     // empty; it returns false to stop), and checks that exactly the recorded
     // number of bytes comes out with the recorded CRC-32.
+    // Runs the stub's own archive reader over the record's archive, writing
+    // nothing: its result, which the stub takes as success only when it is 1.
+    int32_t ExpandWithStubReader(const RecordInfo& record);
+
     bool ExpandMember(const RecordInfo& record,
                       const std::function<bool(const uint8_t*, size_t)>& sink,
                       std::string* fault);

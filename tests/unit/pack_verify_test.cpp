@@ -200,6 +200,21 @@ TEST_F(VerifyTest, RefusesMemberNamesThatAreNoPlainFileName) {
     }
 }
 
+// What the installer's own archive reader refuses fails verification too,
+// also where the packer's own checks would let it pass (a device name).
+TEST_F(VerifyTest, TheInstallersReaderHasTheLastWord) {
+    for (const char* member : {"CON", "nul.txt", "LPT1"}) {
+        std::vector<RecordSpec> records = Records();
+        const std::vector<uint8_t> content = testing::TextContent(100, 4);
+        records[0].archive = MakeMemberArchive(member, content.data(), content.size(), 0x58B1, 0,
+                                               ArchiveOptions());
+        const VerifyReport report = Verify(BuildInstaller(Settings(), records));
+        EXPECT_FALSE(report.sound) << member;
+        EXPECT_NE(report.fault.find("record 1"), std::string::npos) << report.fault;
+        EXPECT_NE(report.fault.find("archive reader refuses"), std::string::npos) << report.fault;
+    }
+}
+
 TEST_F(VerifyTest, RefusesATextFieldWithoutTerminator) {
     BuiltInstaller b = BuildInstaller(Settings(), Records());
     ConfigBlock block;
