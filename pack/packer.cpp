@@ -84,13 +84,15 @@ Compressed CompressItem(const Item& item, const ArchiveOptions& options) {
 }
 
 // Worker threads compress the items ahead of the writer, in order, keeping
-// at most windowFiles items and windowBytes source bytes in memory.
+// at most windowFiles items and windowBytes source bytes in memory. The file
+// window is wide so that a large file does not hold the other workers up
+// while the writer waits for it; the byte window bounds the memory.
 class CompressPool {
 public:
     CompressPool(const std::vector<Item>& items, const ArchiveOptions& options, unsigned threads,
                  uint64_t windowBytes)
         : items_(items), options_(options), results_(items.size()),
-          windowFiles_(std::max<size_t>(4, 4 * static_cast<size_t>(threads))),
+          windowFiles_(std::max<size_t>(64, 32 * static_cast<size_t>(threads))),
           windowBytes_(windowBytes) {
         for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
     }
