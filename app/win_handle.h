@@ -26,9 +26,13 @@ public:
 
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
     HANDLE get() const { return handle_; }
-    void Close() {
-        if (valid()) CloseHandle(handle_);
+    // False when the system reports a failure closing the handle (a write
+    // that could not be completed, for one).
+    bool Close() {
+        if (!valid()) return true;
+        const BOOL ok = CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
+        return ok != FALSE;
     }
     // Reads exactly size bytes; false on a short read.
     bool ReadExact(void* buffer, DWORD size) {

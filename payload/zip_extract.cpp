@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/message_pump.h"
+#include "app/win_handle.h"
 #include "payload/zip_reader.h"
 #include "ui/progress_window.h"
 
@@ -14,32 +15,6 @@ namespace {
 constexpr DWORD kMemberAttributeMask = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                        FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
-// Closes a file handle when it goes out of scope.
-class FileHandle {
-public:
-    FileHandle() = default;
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-    void Reset(HANDLE handle) {
-        Close();
-        handle_ = handle;
-    }
-    bool Close() {
-        if (!IsOpen()) return true;
-        const BOOL ok = CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-        return ok != FALSE;
-    }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
-
 struct ExtractContext {
     FileHandle archive;
     FileHandle member;
@@ -50,9 +25,9 @@ bool ReadArchive(void* context, uint64_t offset, uint8_t* buffer, size_t size, s
     *got = 0;
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(ctx->archive.Get(), position, nullptr, FILE_BEGIN)) return false;
+    if (!SetFilePointerEx(ctx->archive.get(), position, nullptr, FILE_BEGIN)) return false;
     DWORD read = 0;
-    if (!ReadFile(ctx->archive.Get(), buffer, static_cast<DWORD>(size), &read, nullptr)) return false;
+    if (!ReadFile(ctx->archive.get(), buffer, static_cast<DWORD>(size), &read, nullptr)) return false;
     *got = read;
     return true;
 }
@@ -65,15 +40,15 @@ bool OpenMember(void* context, const ZipMemberInfo& member) {
     const DWORD existing = GetFileAttributesA(member.Name);
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) return false;
     // CREATE_ALWAYS creates the file or truncates an existing one.
-    ctx->member.Reset(CreateFileA(member.Name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    ctx->member = FileHandle(CreateFileA(member.Name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    return ctx->member.IsOpen();
+    return ctx->member.valid();
 }
 
 bool WriteMember(void* context, const uint8_t* data, size_t size) {
     auto* ctx = static_cast<ExtractContext*>(context);
     DWORD written = 0;
-    return WriteFile(ctx->member.Get(), data, static_cast<DWORD>(size), &written, nullptr) &&
+    return WriteFile(ctx->member.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
            written == size;
 }
 
@@ -85,7 +60,7 @@ bool CloseMember(void* context, const ZipMemberInfo& member) {
     FILETIME utc;
     if (DosDateTimeToFileTime(member.DosDate, member.DosTime, &local) &&
         LocalFileTimeToFileTime(&local, &utc)) {
-        SetFileTime(ctx->member.Get(), nullptr, nullptr, &utc);
+        SetFileTime(ctx->member.get(), nullptr, nullptr, &utc);
     }
     if (!ctx->member.Close()) return false;
     DWORD attributes = member.Attributes & kMemberAttributeMask;
@@ -111,11 +86,11 @@ int32_t ExtractMemberArchive(const char* path) {
     lstrcpyA(archivePath, path);
 
     ExtractContext context;
-    context.archive.Reset(CreateFileA(archivePath, GENERIC_READ, FILE_SHARE_READ, nullptr,
+    context.archive = FileHandle(CreateFileA(archivePath, GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!context.archive.IsOpen()) return kZipCannotOpen;
+    if (!context.archive.valid()) return kZipCannotOpen;
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(context.archive.Get(), &size)) return kZipReadFailed;
+    if (!GetFileSizeEx(context.archive.get(), &size)) return kZipReadFailed;
 
     ZipReaderCallbacks callbacks = {};
     callbacks.Context = &context;
