@@ -6,10 +6,7 @@
 #include "app/error_number.h"
 #include "app/messages.h"
 #include "app/stub_state.h"
-#include "app/win_handle.h"
 #include "format/payload_record.h"
-#include "format/record_paths.h"
-#include "format/scramble.h"
 #include "launch/launch.h"
 #include "payload/config_load.h"
 #include "payload/payload_stream.h"
@@ -19,7 +16,6 @@
 #include "ui/progress_update.h"
 #include "ui/progress_window.h"
 #include "workarea/dir_chain.h"
-#include "workarea/path_helpers.h"
 #include "workarea/workdir.h"
 
 namespace sfx {
@@ -88,14 +84,9 @@ void StampFileTimes(const char* path, uint32_t dosDateTime) {
 // One record, from its name to its time stamp.
 OutcomeCode ExtractRecord(ReadStream& self, size_t prefixLength) {
     RecordHead head;
-    const RecordReadStatus status = ReadRecordName(self, &head);
-    if (status == RecordReadStatus::ShortRead) return kOutcomeShortRecordRead;
-    if (status == RecordReadStatus::BadField) return kOutcomeBadRecordField;
-
     RecordPaths paths;
-    if (!DeriveRecordPaths(head.Name, prefixLength, WorkDir, SplitPath, &paths)) {
-        return kOutcomeBadRecordField;  // a name that would leave WorkDir or not fit
-    }
+    const OutcomeCode named = ReadRecordName(self, prefixLength, &head, &paths);
+    if (named != kOutcomeSuccess) return named;
     if (!CreateDirChain(WorkDir, paths.RelativeDir)) return kOutcomeDirChainFailed;
     // The executable is closed before either message is shown.
     const int errorNumber = CreateTempArchive(paths.TempArchive);
@@ -112,9 +103,8 @@ OutcomeCode ExtractRecord(ReadStream& self, size_t prefixLength) {
         ReportStringMessage(ProgressWindow, MB_OK, IDS_CANNOT_OPEN_FILE, paths.TempArchive);
         return kOutcomeTempArchiveFailed;
     }
-    const RecordReadStatus tail = ReadRecordTail(self, &head);
-    if (tail == RecordReadStatus::ShortRead) return kOutcomeShortRecordRead;
-    if (tail == RecordReadStatus::BadField) return kOutcomeBadRecordField;
+    const OutcomeCode tail = ReadRecordTail(self, &head);
+    if (tail != kOutcomeSuccess) return tail;
 
     const OutcomeCode copied = CopyRecordData(self, archive, head.DataSize);
     if (copied != kOutcomeSuccess) return copied;

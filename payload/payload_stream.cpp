@@ -4,6 +4,8 @@
 
 #include "format/le32.h"
 #include "format/scramble.h"
+#include "workarea/path_helpers.h"
+#include "workarea/workdir.h"
 
 namespace sfx {
 
@@ -31,30 +33,34 @@ OutcomeCode OpenOwnPayload(HINSTANCE instance, const ConfigBlock& block, bool ch
     return kOutcomeSuccess;
 }
 
-RecordReadStatus ReadRecordName(ReadStream& self, RecordHead* head) {
+OutcomeCode ReadRecordName(ReadStream& self, size_t prefixLength, RecordHead* head,
+                           RecordPaths* paths) {
     uint8_t field[4];
-    if (!self.Read(field, 4)) return RecordReadStatus::ShortRead;
+    if (!self.Read(field, 4)) return kOutcomeShortRecordRead;
     head->NameLength = ReadLE32(field);
     if (head->NameLength < 1 || head->NameLength > kMaxRecordNameLength) {
-        return RecordReadStatus::BadField;
+        return kOutcomeBadRecordField;
     }
     if (!self.Read(head->Name, static_cast<DWORD>(head->NameLength))) {
-        return RecordReadStatus::ShortRead;
+        return kOutcomeShortRecordRead;
     }
     Descramble(reinterpret_cast<uint8_t*>(head->Name), head->NameLength);
     head->Name[head->NameLength] = '\0';
-    return RecordReadStatus::Ok;
+    // A name that would leave WorkDir or not fit is a malformed record, for
+    // the run and the clean-up alike.
+    if (!DeriveRecordPaths(head->Name, prefixLength, WorkDir, SplitPath, paths)) {
+        return kOutcomeBadRecordField;
+    }
+    return kOutcomeSuccess;
 }
 
-RecordReadStatus ReadRecordTail(ReadStream& self, RecordHead* head) {
+OutcomeCode ReadRecordTail(ReadStream& self, RecordHead* head) {
     uint8_t fields[8];
-    if (!self.Read(fields, 4) || !self.Read(fields + 4, 4)) {
-        return RecordReadStatus::ShortRead;
-    }
+    if (!self.Read(fields, 4) || !self.Read(fields + 4, 4)) return kOutcomeShortRecordRead;
     head->DosDateTime = ReadLE32u(fields);
     head->DataSize = ReadLE32(fields + 4);
-    if (head->DataSize < 1) return RecordReadStatus::BadField;
-    return RecordReadStatus::Ok;
+    if (head->DataSize < 1) return kOutcomeBadRecordField;
+    return kOutcomeSuccess;
 }
 
 }  // namespace sfx

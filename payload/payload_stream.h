@@ -8,6 +8,7 @@
 #include "app/file_stream.h"
 #include "format/config_block.h"
 #include "format/payload_record.h"
+#include "format/record_paths.h"
 
 namespace sfx {
 
@@ -17,11 +18,13 @@ namespace sfx {
 OutcomeCode OpenOwnPayload(HINSTANCE instance, const ConfigBlock& block, bool checkExpectedSize,
                            ReadStream* self);
 
-enum class RecordReadStatus { Ok, ShortRead, BadField };
-
-// NameLength and Name (descrambled, terminated).
-RecordReadStatus ReadRecordName(ReadStream& self, RecordHead* head);
-// DosDateTime and DataSize.
-RecordReadStatus ReadRecordTail(ReadStream& self, RecordHead* head);
+// NameLength and Name (descrambled, terminated), then the paths the name
+// leads to below WorkDir. Returns 0; -6 on a short read; -7 for a length out
+// of range or a name that would leave WorkDir or not fit its paths.
+OutcomeCode ReadRecordName(ReadStream& self, size_t prefixLength, RecordHead* head,
+                           RecordPaths* paths);
+// DosDateTime and DataSize. Returns 0; -6 on a short read; -7 for a DataSize
+// below 1.
+OutcomeCode ReadRecordTail(ReadStream& self, RecordHead* head);
 
 }  // namespace sfx

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "format/record_paths.h"
 #include "payload/config_load.h"
 #include "payload/payload_stream.h"
 #include "workarea/dir_chain.h"
@@ -25,21 +24,16 @@ OutcomeCode CleanupPayload(HINSTANCE instance) {
 
     const size_t prefixLength = std::strlen(block.PathPrefix);
     for (int32_t i = 0; i < block.RecordCount; ++i) {
-        RecordHead head;
-        const RecordReadStatus status = ReadRecordName(self, &head);
-        if (status == RecordReadStatus::ShortRead) return kOutcomeShortRecordRead;
-        if (status == RecordReadStatus::BadField) return kOutcomeBadRecordField;
         // A name the run refused produced nothing, and its paths could lead
         // outside WorkDir: it ends the walk as a malformed record.
+        RecordHead head;
         RecordPaths paths;
-        if (!DeriveRecordPaths(head.Name, prefixLength, WorkDir, SplitPath, &paths)) {
-            return kOutcomeBadRecordField;
-        }
+        const OutcomeCode named = ReadRecordName(self, prefixLength, &head, &paths);
+        if (named != kOutcomeSuccess) return named;
         DeleteFileA(paths.FinalFile);
         RemoveDirChain(WorkDir, paths.RelativeDir);
-        const RecordReadStatus tail = ReadRecordTail(self, &head);
-        if (tail == RecordReadStatus::ShortRead) return kOutcomeShortRecordRead;
-        if (tail == RecordReadStatus::BadField) return kOutcomeBadRecordField;
+        const OutcomeCode tail = ReadRecordTail(self, &head);
+        if (tail != kOutcomeSuccess) return tail;
         self.Skip(head.DataSize);
     }
     self.Close();
