@@ -316,6 +316,21 @@ bool GetFileTimes(const std::string& path, FILETIME* created, FILETIME* accessed
     return ok != FALSE;
 }
 
+std::string FirstWorkDir(const std::string& temp) {
+    std::string w = temp + "~EXB0000\\";
+    CharUpperBuffA(&w[0], static_cast<DWORD>(w.size()));
+    return w;
+}
+
+std::string NoiseBytes(size_t size, uint32_t seed) {
+    std::string out(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        out[i] = static_cast<char>(seed >> 24);
+    }
+    return out;
+}
+
 std::vector<std::string> WorkDirsIn(const std::string& temp) {
     std::vector<std::string> out;
     for (const std::string& e : ListTree(temp)) {

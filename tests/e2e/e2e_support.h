@@ -115,6 +115,13 @@ FILETIME DosToUtcFileTime(uint16_t dosDate, uint16_t dosTime);
 bool GetFileTimes(const std::string& path, FILETIME* created, FILETIME* accessed,
                   FILETIME* written);
 
+// The first working folder the stub makes below temp (with its closing
+// backslash), upper-cased as the stub names it.
+std::string FirstWorkDir(const std::string& temp);
+
+// Bytes that do not compress, the same for the same seed.
+std::string NoiseBytes(size_t size, uint32_t seed);
+
 // The ~EXBnnnn working folders below temp.
 std::vector<std::string> WorkDirsIn(const std::string& temp);
 

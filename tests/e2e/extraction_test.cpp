@@ -13,15 +13,6 @@
 namespace sfx::test {
 namespace {
 
-std::string Bytes(size_t n, uint32_t seed) {
-    std::string out(n, '\0');
-    for (size_t i = 0; i < n; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        out[i] = static_cast<char>(seed >> 16);
-    }
-    return out;
-}
-
 bool SameTime(const FILETIME& a, const FILETIME& b) {
     return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
 }
@@ -31,12 +22,7 @@ struct Fixture {
     ScratchDir temp{"temp"};
     std::string exe() const { return dir / "inst.exe"; }
     std::string log() const { return ReadFileBytes(dir / "SETUP.LOG"); }
-    // The working folder, upper-cased as the stub names it.
-    std::string work() const {
-        std::string w = temp / "~EXB0000\\";
-        CharUpperBuffA(&w[0], static_cast<DWORD>(w.size()));
-        return w;
-    }
+    std::string work() const { return FirstWorkDir(temp.path()); }
     RunResult Run(std::vector<std::string> args = {"-s"}) {
         RunOptions o;
         o.args = std::move(args);
@@ -47,7 +33,7 @@ struct Fixture {
 
 TEST(Extraction, PayloadExtractsByteForByteWithTimesAndNestedFolders) {
     Fixture f;
-    const std::string big = Bytes(3 * 8192 + 17, 7);          // several chunks, stored
+    const std::string big = NoiseBytes(3 * 8192 + 17, 7);  // several chunks, stored
     const std::string text(50000, 'x');                       // compresses well
     const std::vector<pack::RecordSpec> records = {
         FileRecord("README.TXT", "hello\r\n"),
@@ -106,7 +92,7 @@ TEST(Extraction, ChunkBoundaries) {
         // Stored, so the record's data is the content plus the archive's headers;
         // shape the content so that the data size hits the boundary.
         const size_t overhead = FileRecord("F.BIN", "", 0x22A8, 0x709B, true).archive.size();
-        const std::string content = Bytes(size - overhead, 3);
+        const std::string content = NoiseBytes(size - overhead, 3);
         const pack::RecordSpec r = FileRecord("F.BIN", content, 0x22A8, 0x709B, true);
         ASSERT_EQ(r.archive.size(), size);
         WriteInstaller(f.exe(), pack::InstallerSettings(), {r});

@@ -21,11 +21,7 @@ struct LaunchFixture {
     std::string exe() const { return dir / "inst.exe"; }
     std::string out() const { return dir / "recorder.txt"; }
     std::string log() const { return ReadFileBytes(dir / "SETUP.LOG"); }
-    std::string work() const {
-        std::string w = temp / "~EXB0000\\";
-        CharUpperBuffA(&w[0], static_cast<DWORD>(w.size()));
-        return w;
-    }
+    std::string work() const { return FirstWorkDir(temp.path()); }
 
     // An installer whose payload is the recorder under programName plus a
     // few files, with the given setup command.

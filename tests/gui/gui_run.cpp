@@ -6,11 +6,7 @@
 
 namespace sfx::gui {
 
-std::string GuiRun::work() const {
-    std::string w = temp / "~EXB0000\\";
-    CharUpperBuffA(&w[0], static_cast<DWORD>(w.size()));
-    return w;
-}
+std::string GuiRun::work() const { return test::FirstWorkDir(temp.path()); }
 
 void GuiRun::Build(const pack::InstallerSettings& settings,
                    const std::vector<pack::RecordSpec>& records) {

@@ -13,15 +13,7 @@
 namespace sfx::gui {
 namespace {
 
-// Bytes that do not compress, so the payload is large on disk as well.
-std::string NoiseBytes(size_t size, uint32_t seed) {
-    std::string out(size, '\0');
-    for (size_t i = 0; i < size; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        out[i] = static_cast<char>(seed >> 24);
-    }
-    return out;
-}
+using test::NoiseBytes;  // does not compress: the payload is large on disk as well
 
 constexpr uint32_t kDarkBlue = 0x000080;
 constexpr uint32_t kWhite = 0xFFFFFF;
