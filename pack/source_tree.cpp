@@ -1,42 +1,17 @@
 #include "pack/source_tree.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 
 #include "format/payload_record.h"
 #include "format/safe_name.h"
-
-namespace fs = std::filesystem;
+#include "pack/codepage.h"
+#include "pack/host.h"
 
 namespace sfx::pack {
 
 namespace {
-
-bool LocalTime(int64_t unixTime, std::tm* out) {
-    const std::time_t t = static_cast<std::time_t>(unixTime);
-#ifdef _WIN32
-    return localtime_s(out, &t) == 0;
-#else
-    return localtime_r(&t, out) != nullptr;
-#endif
-}
-
-bool ModificationTime(const std::string& path, int64_t* unixTime) {
-#ifdef _WIN32
-    struct _stat64 st;
-    if (_wstat64(fs::u8path(path).c_str(), &st) != 0) return false;
-#else
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-#endif
-    *unixTime = static_cast<int64_t>(st.st_mtime);
-    return true;
-}
 
 bool IsDeviceName(std::string part) {
     const size_t dot = part.find('.');
@@ -62,10 +37,56 @@ bool ParseNumber(const std::string& text, size_t at, size_t digits, int* value) 
     return true;
 }
 
+// The name a found file gets in the installer: its parts joined with
+// backslashes, refused when a part holds a backslash itself or the whole
+// could not be extracted safely.
+bool NameInInstaller(const FoundFile& f, std::string* name, std::string* error) {
+    name->clear();
+    for (const std::string& part : f.parts) {
+        if (part.find('\\') != std::string::npos) {
+            *error = "the file name " + f.path +
+                     " holds a backslash, which Windows reads as a folder separator";
+            return false;
+        }
+        if (!name->empty()) *name += '\\';
+        *name += part;
+    }
+    if (!IsSafeRelativePath(name->c_str())) {
+        *error = "the file name " + f.path + " cannot be extracted safely";
+        return false;
+    }
+    return true;
+}
+
 int DaysInMonth(int year, int month) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// Why Windows could not create a file of this name, or an empty string.
+std::string WindowsNameProblem(const std::string& relativeName) {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = std::min(relativeName.find('\\', start), relativeName.size());
+        const std::string part = relativeName.substr(start, end - start);
+        for (char c : part) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || std::string("<>\"|?*:/").find(c) != std::string::npos) {
+                return std::string("Windows does not allow the character ") +
+                       (u < 0x20 ? "(control)" : std::string(1, c)) + " in file names";
+            }
+        }
+        if (part.empty()) return "the name has an empty part";
+        if (part.back() == '.' || part.back() == ' ') {
+            return "Windows drops a dot or blank at the end of a name (\"" + part + "\")";
+        }
+        if (IsDeviceName(part)) {
+            return "\"" + part + "\" is a device name on Windows";
+        }
+        if (end >= relativeName.size()) return std::string();
+        start = end + 1;
+    }
 }
 
 }  // namespace
@@ -152,85 +173,25 @@ bool ParseFileTime(const std::string& text, uint16_t* dosDate, uint16_t* dosTime
     return true;
 }
 
-std::string WindowsNameProblem(const std::string& relativeName) {
-    size_t start = 0;
-    for (;;) {
-        const size_t end = std::min(relativeName.find('\\', start), relativeName.size());
-        const std::string part = relativeName.substr(start, end - start);
-        for (char c : part) {
-            const auto u = static_cast<unsigned char>(c);
-            if (u < 0x20 || std::string("<>\"|?*:/").find(c) != std::string::npos) {
-                return std::string("Windows does not allow the character ") +
-                       (u < 0x20 ? "(control)" : std::string(1, c)) + " in file names";
-            }
-        }
-        if (part.empty()) return "the name has an empty part";
-        if (part.back() == '.' || part.back() == ' ') {
-            return "Windows drops a dot or blank at the end of a name (\"" + part + "\")";
-        }
-        if (IsDeviceName(part)) {
-            return "\"" + part + "\" is a device name on Windows";
-        }
-        if (end >= relativeName.size()) return std::string();
-        start = end + 1;
-    }
-}
-
-std::FILE* OpenUtf8(const std::string& path, const char* mode) {
-#ifdef _WIN32
-    const std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
-    return _wfopen(fs::u8path(path).c_str(), wmode.c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
+bool CheckWindowsName(const std::string& relativeName, std::string* error) {
+    const std::string why = WindowsNameProblem(relativeName);
+    if (why.empty()) return true;
+    *error = "the name " + PrintableName(Cp1252ToUtf8(relativeName)) +
+             " cannot be created on Windows: " + why;
+    return false;
 }
 
 bool ListSourceFiles(const std::string& dir, std::vector<SourceFile>* files, std::string* error) {
-    std::error_code ec;
-    const fs::path root = fs::u8path(dir);
-    if (!fs::is_directory(root, ec)) {
-        *error = "no such folder: " + dir;
-        return false;
-    }
+    std::vector<FoundFile> found;
+    if (!ListFolderTree(dir, &found, error)) return false;
     files->clear();
-    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
-    if (ec) {
-        *error = "cannot read the folder " + dir + ": " + ec.message();
-        return false;
-    }
-    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec) {
-            *error = "cannot read the folder " + dir + ": " + ec.message();
-            return false;
-        }
-        if (!it->is_regular_file(ec)) continue;
-        const fs::path relative = it->path().lexically_relative(root);
-        std::string name;
-        for (const fs::path& part : relative) {
-            const std::string piece = part.u8string();
-            if (piece.find('\\') != std::string::npos) {
-                *error = "the file name " + it->path().u8string() +
-                         " holds a backslash, which Windows reads as a folder separator";
-                return false;
-            }
-            if (!name.empty()) name += '\\';
-            name += piece;
-        }
-        if (!IsSafeRelativePath(name.c_str())) {
-            *error = "the file name " + it->path().u8string() + " cannot be extracted safely";
-            return false;
-        }
-        SourceFile f;
-        f.path = it->path().u8string();
-        f.relativeName = name;
-        f.size = it->file_size(ec);
-        int64_t mtime = 0;
-        if (ec || !ModificationTime(f.path, &mtime)) {
-            *error = "cannot read " + f.path;
-            return false;
-        }
-        ToDosDateTime(mtime, &f.dosDate, &f.dosTime);
-        files->push_back(std::move(f));
+    for (const FoundFile& f : found) {
+        SourceFile file;
+        if (!NameInInstaller(f, &file.relativeName, error)) return false;
+        file.path = f.path;
+        file.size = f.size;
+        ToDosDateTime(f.modified, &file.dosDate, &file.dosTime);
+        files->push_back(std::move(file));
     }
     std::sort(files->begin(), files->end(), [](const SourceFile& a, const SourceFile& b) {
         return a.relativeName < b.relativeName;
