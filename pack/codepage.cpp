@@ -122,8 +122,9 @@ bool Utf8ToCodePage(const std::string& utf8, CodePage codePage, const std::strin
         uint8_t b = 0;
         const bool fits = codePage == CodePage::Ascii ? cp < 0x80 : CodePointTo1252(cp, &b);
         if (!fits) {
-            *error = what + " holds the character U+" + Hex(cp, 4) + " (\"" + utf8.substr(at, i - at) +
-                     "\"), which code page " + CodePageName(codePage) + " cannot carry";
+            *error = what + " holds the character U+" + Hex(cp, 4) + " (\"" +
+                     utf8.substr(at, i - at) + "\"), which code page " + CodePageName(codePage) +
+                     " cannot carry";
             if (codePage == CodePage::Ascii && CodePointTo1252(cp, &b)) {
                 *error += "; --codepage 1252 can";
             }

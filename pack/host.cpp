@@ -48,8 +48,6 @@ int64_t TellFile(std::FILE* file) {
 
 std::string SystemReason() { return std::strerror(errno); }
 
-namespace {
-
 bool ModificationTime(const std::string& path, int64_t* unixTime) {
 #ifdef _WIN32
     struct _stat64 st;
@@ -61,8 +59,6 @@ bool ModificationTime(const std::string& path, int64_t* unixTime) {
     *unixTime = static_cast<int64_t>(st.st_mtime);
     return true;
 }
-
-}  // namespace
 
 bool ListFolderTree(const std::string& dir, std::vector<FoundFile>* files, std::string* error) {
     std::error_code ec;

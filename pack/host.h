@@ -31,6 +31,9 @@ int64_t TellFile(std::FILE* file);
 // The text of the last failed C library call (errno), for messages.
 std::string SystemReason();
 
+// The last modification of a file, in seconds since 1970 UTC.
+bool ModificationTime(const std::string& path, int64_t* unixTime);
+
 // A regular file found below a folder.
 struct FoundFile {
     std::string path;                // the folder's path joined with the parts

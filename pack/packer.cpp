@@ -355,7 +355,8 @@ private:
     static bool FinishPass(const Item& item, const PassTotals& totals, MemberHeader* header,
                            std::string* error) {
         const bool grownOrShrunk = totals.read != item.file->size;
-        const bool otherContent = header->method == 0 && header->crc != 0 && totals.crc != header->crc;
+        const bool otherContent =
+            header->method == 0 && header->crc != 0 && totals.crc != header->crc;
         if (grownOrShrunk || otherContent) {
             *error = ChangedWhilePacked(*item.file);
             return false;
@@ -415,16 +416,15 @@ bool MakeItem(const SourceFile& f, const PackOptions& options, Item* item, std::
         return false;
     }
     std::string converted;
-    if (!Utf8ToCodePage(f.relativeName, options.codePage, "the name " + PrintableName(f.relativeName),
-                        &converted, error) ||
+    const std::string shown = "the name " + PrintableName(f.relativeName);
+    if (!Utf8ToCodePage(f.relativeName, options.codePage, shown, &converted, error) ||
         !CheckWindowsName(converted, error)) {
         return false;
     }
     item->file = &f;
     item->name = options.settings.pathPrefix + converted;
     if (item->name.size() > static_cast<size_t>(kMaxRecordNameLength)) {
-        *error = "the name " + PrintableName(f.relativeName) + " is " +
-                 std::to_string(item->name.size()) +
+        *error = shown + " is " + std::to_string(item->name.size()) +
                  " bytes long with the path prefix; a record name holds at most 260";
         return false;
     }

@@ -226,7 +226,8 @@ bool FindConfigResource(const uint8_t* data, size_t size, ResourceLocation* loca
     const ImageView image(data, size);
     PeHeaders pe;
     uint32_t rsrcRva = 0;
-    if (!ReadPeHeaders(image, data, &pe, error) || !ResourceDirectoryRva(image, pe, &rsrcRva, error) ||
+    if (!ReadPeHeaders(image, data, &pe, error) ||
+        !ResourceDirectoryRva(image, pe, &rsrcRva, error) ||
         !CheckSectionTable(image, pe, error)) {
         return false;
     }

@@ -156,9 +156,15 @@ bool ReadPackArguments(const std::vector<std::string>& args, PackCommand* c, std
             return false;
         }
     }
-    if (c->dir.empty()) *usage = "pack: give the folder to pack";
-    else if (c->out.empty()) *usage = "pack: give the installer to write with -o";
-    return usage->empty();
+    if (c->dir.empty()) {
+        *usage = "pack: give the folder to pack";
+        return false;
+    }
+    if (c->out.empty()) {
+        *usage = "pack: give the installer to write with -o";
+        return false;
+    }
+    return true;
 }
 
 // Parses the values of --codepage, --level, --threads and --time.
