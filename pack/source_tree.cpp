@@ -89,6 +89,66 @@ std::string WindowsNameProblem(const std::string& relativeName) {
     }
 }
 
+const char kTimeForm[] = "give the time as YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS] or @SECONDS";
+const char kTimeYears[] = "the time must lie in the years 1980 to 2107";
+
+// "@SECONDS" since 1970 UTC, as this machine's local time.
+bool ParseUnixSeconds(const std::string& text, uint16_t* dosDate, uint16_t* dosTime,
+                      std::string* error) {
+    if (text.size() < 2 || text.size() > 13) {
+        *error = kTimeForm;
+        return false;
+    }
+    int64_t seconds = 0;
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            *error = kTimeForm;
+            return false;
+        }
+        seconds = seconds * 10 + (text[i] - '0');
+    }
+    std::tm tm = {};
+    if (!LocalTime(seconds, &tm) || tm.tm_year < 80 || tm.tm_year > 207) {
+        *error = kTimeYears;
+        return false;
+    }
+    ToDosDateTime(seconds, dosDate, dosTime);
+    return true;
+}
+
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" (or with a T).
+bool ParseCalendarTime(const std::string& text, uint16_t* dosDate, uint16_t* dosTime,
+                       std::string* error) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    bool ok = text.size() >= 10 && ParseNumber(text, 0, 4, &year) && text[4] == '-' &&
+              ParseNumber(text, 5, 2, &month) && text[7] == '-' && ParseNumber(text, 8, 2, &day);
+    if (ok && text.size() > 10) {
+        ok = (text[10] == ' ' || text[10] == 'T') && ParseNumber(text, 11, 2, &hour) &&
+             text.size() >= 16 && text[13] == ':' && ParseNumber(text, 14, 2, &minute);
+        if (ok && text.size() > 16) {
+            ok = text.size() == 19 && text[16] == ':' && ParseNumber(text, 17, 2, &second);
+        } else {
+            ok = ok && text.size() == 16;
+        }
+    }
+    if (!ok) {
+        *error = kTimeForm;
+        return false;
+    }
+    if (year < 1980 || year > 2107) {
+        *error = kTimeYears;
+        return false;
+    }
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
+        minute > 59 || second > 59) {
+        *error = "no such date or time: " + text;
+        return false;
+    }
+    *dosDate = MakeDosDate(year, month, day);
+    *dosTime = MakeDosTime(hour, minute, second);
+    return true;
+}
+
 }  // namespace
 
 void ToDosDateTime(int64_t unixTime, uint16_t* dosDate, uint16_t* dosTime) {
@@ -121,56 +181,8 @@ int64_t DosDateTimeToUnix(uint16_t dosDate, uint16_t dosTime) {
 
 bool ParseFileTime(const std::string& text, uint16_t* dosDate, uint16_t* dosTime,
                    std::string* error) {
-    const char* form = "give the time as YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS] or @SECONDS";
-    if (!text.empty() && text[0] == '@') {
-        if (text.size() < 2 || text.size() > 13) {
-            *error = form;
-            return false;
-        }
-        int64_t seconds = 0;
-        for (size_t i = 1; i < text.size(); ++i) {
-            if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
-                *error = form;
-                return false;
-            }
-            seconds = seconds * 10 + (text[i] - '0');
-        }
-        std::tm tm = {};
-        if (!LocalTime(seconds, &tm) || tm.tm_year < 80 || tm.tm_year > 207) {
-            *error = "the time must lie in the years 1980 to 2107";
-            return false;
-        }
-        ToDosDateTime(seconds, dosDate, dosTime);
-        return true;
-    }
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    bool ok = text.size() >= 10 && ParseNumber(text, 0, 4, &year) && text[4] == '-' &&
-              ParseNumber(text, 5, 2, &month) && text[7] == '-' && ParseNumber(text, 8, 2, &day);
-    if (ok && text.size() > 10) {
-        ok = (text[10] == ' ' || text[10] == 'T') && ParseNumber(text, 11, 2, &hour) &&
-             text.size() >= 16 && text[13] == ':' && ParseNumber(text, 14, 2, &minute);
-        if (ok && text.size() > 16) {
-            ok = text.size() == 19 && text[16] == ':' && ParseNumber(text, 17, 2, &second);
-        } else {
-            ok = ok && text.size() == 16;
-        }
-    }
-    if (!ok) {
-        *error = form;
-        return false;
-    }
-    if (year < 1980 || year > 2107) {
-        *error = "the time must lie in the years 1980 to 2107";
-        return false;
-    }
-    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
-        minute > 59 || second > 59) {
-        *error = "no such date or time: " + text;
-        return false;
-    }
-    *dosDate = MakeDosDate(year, month, day);
-    *dosTime = MakeDosTime(hour, minute, second);
-    return true;
+    if (!text.empty() && text[0] == '@') return ParseUnixSeconds(text, dosDate, dosTime, error);
+    return ParseCalendarTime(text, dosDate, dosTime, error);
 }
 
 bool CheckWindowsName(const std::string& relativeName, std::string* error) {
