@@ -64,27 +64,39 @@ int DaysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-// Why Windows could not create a file of this name, or an empty string.
-std::string WindowsNameProblem(const std::string& relativeName) {
+// Whether Windows can create a file or folder of this one-part name.
+bool WindowsAllowsPart(const std::string& part, std::string* why) {
+    for (char c : part) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || std::string("<>\"|?*:/").find(c) != std::string::npos) {
+            *why = std::string("Windows does not allow the character ") +
+                   (u < 0x20 ? "(control)" : std::string(1, c)) + " in file names";
+            return false;
+        }
+    }
+    if (part.empty()) {
+        *why = "the name has an empty part";
+        return false;
+    }
+    if (part.back() == '.' || part.back() == ' ') {
+        *why = "Windows drops a dot or blank at the end of a name (\"" + part + "\")";
+        return false;
+    }
+    if (IsDeviceName(part)) {
+        *why = "\"" + part + "\" is a device name on Windows";
+        return false;
+    }
+    return true;
+}
+
+// Whether Windows can create a file of this name (parts separated by
+// backslashes); *why says why not.
+bool WindowsAllows(const std::string& relativeName, std::string* why) {
     size_t start = 0;
     for (;;) {
         const size_t end = std::min(relativeName.find('\\', start), relativeName.size());
-        const std::string part = relativeName.substr(start, end - start);
-        for (char c : part) {
-            const auto u = static_cast<unsigned char>(c);
-            if (u < 0x20 || std::string("<>\"|?*:/").find(c) != std::string::npos) {
-                return std::string("Windows does not allow the character ") +
-                       (u < 0x20 ? "(control)" : std::string(1, c)) + " in file names";
-            }
-        }
-        if (part.empty()) return "the name has an empty part";
-        if (part.back() == '.' || part.back() == ' ') {
-            return "Windows drops a dot or blank at the end of a name (\"" + part + "\")";
-        }
-        if (IsDeviceName(part)) {
-            return "\"" + part + "\" is a device name on Windows";
-        }
-        if (end >= relativeName.size()) return std::string();
+        if (!WindowsAllowsPart(relativeName.substr(start, end - start), why)) return false;
+        if (end >= relativeName.size()) return true;
         start = end + 1;
     }
 }
@@ -186,8 +198,8 @@ bool ParseFileTime(const std::string& text, uint16_t* dosDate, uint16_t* dosTime
 }
 
 bool CheckWindowsName(const std::string& relativeName, std::string* error) {
-    const std::string why = WindowsNameProblem(relativeName);
-    if (why.empty()) return true;
+    std::string why;
+    if (WindowsAllows(relativeName, &why)) return true;
     *error = "the name " + PrintableName(Cp1252ToUtf8(relativeName)) +
              " cannot be created on Windows: " + why;
     return false;
