@@ -77,15 +77,18 @@ int Usage(const std::string& message) {
 
 // The stub beside sfxpack, or the shipped one of the build tree, or the
 // tested one.
-std::string DefaultStub() {
+bool FindDefaultStub(std::string* path) {
     const fs::path here = fs::u8path(sfx::pack::OwnDirectory());
     const fs::path candidates[] = {here / "sfxstub.exe", here / ".." / "win32" / "sfxstub.exe",
                                    here / ".." / "win64" / "sfxstub.exe"};
     for (const fs::path& c : candidates) {
         std::error_code ec;
-        if (fs::is_regular_file(c, ec)) return c.lexically_normal().u8string();
+        if (fs::is_regular_file(c, ec)) {
+            *path = c.lexically_normal().u8string();
+            return true;
+        }
     }
-    return std::string();
+    return false;
 }
 
 bool ParseInt(const std::string& text, int min, int max, int* value) {
@@ -246,8 +249,7 @@ int Pack(const std::vector<std::string>& args) {
     }
     std::string error;
     if (!StoreTexts(&command, &error)) return Fail(error);
-    if (command.stub.empty()) command.stub = DefaultStub();
-    if (command.stub.empty()) {
+    if (command.stub.empty() && !FindDefaultStub(&command.stub)) {
         return Fail("no stub found beside sfxpack or in the build tree: give --stub");
     }
     if (!command.options.settings.password.empty()) {
@@ -260,10 +262,10 @@ int Pack(const std::vector<std::string>& args) {
 
 int List(const std::vector<std::string>& args) {
     if (args.size() != 1) return Usage("list takes one installer");
-    std::string fault;
-    if (!sfx::pack::ListInstaller(args[0], stdout, &fault)) {
+    std::string error;
+    if (!sfx::pack::ListInstaller(args[0], stdout, &error)) {
         std::fflush(stdout);
-        return Fail(args[0] + ": " + fault);
+        return Fail(args[0] + ": " + error);
     }
     return 0;
 }
@@ -289,12 +291,12 @@ int Verify(const std::vector<std::string>& args) {
 int Extract(const std::vector<std::string>& args) {
     if (args.size() != 2) return Usage("extract takes an installer and a folder");
     sfx::pack::ExtractSummary summary;
-    std::string fault;
-    const bool ok = sfx::pack::ExtractInstaller(args[0], args[1], &summary, &fault);
+    std::string error;
+    const bool ok = sfx::pack::ExtractInstaller(args[0], args[1], &summary, &error);
     for (const std::string& w : summary.warnings) {
         std::fprintf(stderr, "sfxpack: warning: %s\n", w.c_str());
     }
-    if (!ok) return Fail(args[0] + ": " + fault);
+    if (!ok) return Fail(args[0] + ": " + error);
     std::printf("sfxpack: extracted %d files (%" PRIu64 " bytes) into %s\n", summary.files,
                 summary.bytes, args[1].c_str());
     return 0;
