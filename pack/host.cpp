@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -46,7 +45,9 @@ int64_t TellFile(std::FILE* file) {
 #endif
 }
 
-std::string SystemReason() { return std::strerror(errno); }
+// The generic category's text is strerror's, but safe to take on the
+// compressing threads.
+std::string SystemReason() { return std::generic_category().message(errno); }
 
 bool ModificationTime(const std::string& path, int64_t* unixTime) {
 #ifdef _WIN32

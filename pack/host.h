@@ -28,7 +28,8 @@ using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 bool SeekFile(std::FILE* file, int64_t offset);
 int64_t TellFile(std::FILE* file);
 
-// The text of the last failed C library call (errno), for messages.
+// The text of the last failed C library call (errno), for messages; safe to
+// call on any thread.
 std::string SystemReason();
 
 // The last modification of a file, in seconds since 1970 UTC.

@@ -22,8 +22,8 @@ constexpr size_t kStreamPiece = 1u << 20;
 // One file as it becomes a record.
 struct Item {
     const SourceFile* file = nullptr;
-    std::string name;    // record name: path prefix and relative name, in the code page
-    std::string relative;  // its relative name, in the code page
+    std::string name;      // record name: path prefix and relative name, in the code page
+    std::string relative;  // the relative name alone, in the code page
     std::string member;    // member name: the name's last part
     uint16_t dosDate = 0;
     uint16_t dosTime = 0;
