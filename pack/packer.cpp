@@ -180,6 +180,34 @@ private:
     std::vector<std::thread> workers_;
 };
 
+// The pieces of a large file as the member's data holds them: unchanged
+// (method 0) or deflated (method 8).
+class PieceEncoder {
+public:
+    PieceEncoder(uint16_t method, int level) : method_(method), deflater_(level) {}
+
+    bool ok() const { return deflater_.ok(); }
+
+    // *data and *size: what piece becomes, valid until the next call.
+    bool Encode(const uint8_t* piece, size_t n, bool last, const uint8_t** data, size_t* size) {
+        if (method_ == 0) {
+            *data = piece;
+            *size = n;
+            return true;
+        }
+        packed_.clear();
+        if (!deflater_.Feed(piece, n, last, &packed_)) return false;
+        *data = packed_.data();
+        *size = packed_.size();
+        return true;
+    }
+
+private:
+    const uint16_t method_;
+    StreamDeflater deflater_;
+    std::vector<uint8_t> packed_;
+};
+
 // Writes the records behind the stub and keeps the totals of the block.
 class RecordWriter {
 public:
@@ -306,13 +334,12 @@ private:
     bool CopyPieces(const Item& item, uint16_t method, std::FILE* in, uint64_t limit,
                     uint64_t baseDone, PassTotals* totals, bool* notSmaller, std::string* error) {
         const SourceFile& file = *item.file;
-        StreamDeflater deflater(options_.archive.level);
-        if (!deflater.ok()) {
+        PieceEncoder encoder(method, options_.archive.level);
+        if (!encoder.ok()) {
             *error = "deflate failed on " + file.path;
             return false;
         }
         std::vector<uint8_t> piece(kStreamPiece);
-        std::vector<uint8_t> packed;
         for (;;) {
             const size_t n = std::fread(piece.data(), 1, piece.size(), in);
             if (std::ferror(in)) {
@@ -323,16 +350,11 @@ private:
             if (totals->read > file.size) return true;  // grown: FinishPass says so
             totals->crc = Crc32(totals->crc, piece.data(), n);
             const bool last = n < piece.size();
-            const uint8_t* data = piece.data();
-            size_t size = n;
-            if (method == 8) {
-                packed.clear();
-                if (!deflater.Feed(piece.data(), n, last, &packed)) {
-                    *error = "deflate failed on " + file.path;
-                    return false;
-                }
-                data = packed.data();
-                size = packed.size();
+            const uint8_t* data = nullptr;
+            size_t size = 0;
+            if (!encoder.Encode(piece.data(), n, last, &data, &size)) {
+                *error = "deflate failed on " + file.path;
+                return false;
             }
             totals->written += size;
             if (method == 8 && totals->written >= file.size) {
