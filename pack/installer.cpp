@@ -24,7 +24,7 @@ bool CheckText(const std::string& value, size_t fieldSize, const char* what, std
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+bool ReadStubFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
     const UniqueFile in(OpenUtf8(path, "rb"));
     if (in == nullptr) {
         *error = "cannot open the stub " + path + ": " + SystemReason();
@@ -79,7 +79,7 @@ bool WriteConfigBlock(std::vector<uint8_t>* image, const ConfigBlock& block, std
 }
 
 bool LoadStub(const std::string& path, std::vector<uint8_t>* stub, std::string* error) {
-    if (!ReadWholeFile(path, stub, error)) return false;
+    if (!ReadStubFile(path, stub, error)) return false;
     ResourceLocation location;
     if (!FindConfigResource(stub->data(), stub->size(), &location, error)) {
         *error = "cannot use the stub " + path + ": " + *error;
