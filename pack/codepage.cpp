@@ -107,23 +107,24 @@ const char* CodePageName(CodePage codePage) {
     return codePage == CodePage::Ascii ? "ascii" : "1252";
 }
 
-bool Utf8ToCodePage(const std::string& utf8, CodePage codePage, std::string* out,
-                    std::string* error) {
+bool Utf8ToCodePage(const std::string& utf8, CodePage codePage, const std::string& what,
+                    std::string* out, std::string* error) {
     std::string result;
     result.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         const size_t at = i;
         uint32_t cp = 0;
         if (!NextCodePoint(utf8, &i, &cp)) {
-            *error = "is not valid UTF-8 (byte " + std::to_string(at) + " is 0x" +
+            *error = what + " is not valid UTF-8 (byte " + std::to_string(at) + " is 0x" +
                      Hex(static_cast<uint8_t>(utf8[at]), 2) + ")";
             return false;
         }
         uint8_t b = 0;
         const bool fits = codePage == CodePage::Ascii ? cp < 0x80 : CodePointTo1252(cp, &b);
         if (!fits) {
-            *error = "holds the character U+" + Hex(cp, 4) + " (\"" + utf8.substr(at, i - at) +
-                     "\"), which code page " + CodePageName(codePage) + " cannot carry";
+            *error = what + " holds the character U+" + Hex(cp, 4) + " (\"" +
+                     utf8.substr(at, i - at) + "\"), which code page " + CodePageName(codePage) +
+                     " cannot carry";
             if (codePage == CodePage::Ascii && CodePointTo1252(cp, &b)) {
                 *error += "; --codepage 1252 can";
             }

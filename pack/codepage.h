@@ -17,9 +17,10 @@ bool ParseCodePage(const std::string& text, CodePage* codePage);
 const char* CodePageName(CodePage codePage);
 
 // Converts UTF-8 text to the code page. Fails on invalid UTF-8 and on any
-// character the code page cannot carry; *error then names it.
-bool Utf8ToCodePage(const std::string& utf8, CodePage codePage, std::string* out,
-                    std::string* error);
+// character the code page cannot carry; *error then says so of what (such
+// as "the product title") and names the character.
+bool Utf8ToCodePage(const std::string& utf8, CodePage codePage, const std::string& what,
+                    std::string* out, std::string* error);
 
 // Windows-1252 bytes as UTF-8, for showing names and creating files on the
 // host. The five bytes 1252 leaves undefined map to U+0081 and the like, as

@@ -1,10 +1,10 @@
 #include "pack/installer.h"
 
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "format/payload_record.h"
+#include "pack/host.h"
 #include "pack/pe_resource.h"
 
 namespace sfx::pack {
@@ -19,6 +19,25 @@ bool CheckText(const std::string& value, size_t fieldSize, const char* what, std
     }
     if (value.find('\0') != std::string::npos) {
         *error = std::string(what) + " contains a zero byte";
+        return false;
+    }
+    return true;
+}
+
+bool ReadStubFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+    const UniqueFile in(OpenUtf8(path, "rb"));
+    if (in == nullptr) {
+        *error = "cannot open the stub " + path + ": " + SystemReason();
+        return false;
+    }
+    bytes->clear();
+    uint8_t buffer[1 << 16];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), in.get())) != 0) {
+        bytes->insert(bytes->end(), buffer, buffer + n);
+    }
+    if (std::ferror(in.get()) != 0) {
+        *error = "cannot read the stub " + path + ": " + SystemReason();
         return false;
     }
     return true;
@@ -60,28 +79,21 @@ bool WriteConfigBlock(std::vector<uint8_t>* image, const ConfigBlock& block, std
 }
 
 bool LoadStub(const std::string& path, std::vector<uint8_t>* stub, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot open the stub " + path;
-        return false;
-    }
-    stub->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        *error = "cannot read the stub " + path;
-        return false;
-    }
+    if (!ReadStubFile(path, stub, error)) return false;
     ResourceLocation location;
     if (!FindConfigResource(stub->data(), stub->size(), &location, error)) {
-        *error = path + ": " + *error;
+        *error = "cannot use the stub " + path + ": " + *error;
         return false;
     }
     if (location.size != kConfigResourceSize) {
-        *error = path + ": the configuration block placeholder has the wrong size";
+        *error = "cannot use the stub " + path +
+                 ": the configuration block placeholder has the wrong size";
         return false;
     }
     for (size_t i = 0; i < location.size; ++i) {
         if ((*stub)[location.fileOffset + i] != 0) {
-            *error = path + ": the configuration block is already written (is it a packed installer?)";
+            *error = "cannot use the stub " + path +
+                     ": the configuration block is already written (is it a packed installer?)";
             return false;
         }
     }

@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "pack/host.h"  // SeekFile and TellFile, for the reading side
+
 namespace sfx::pack {
 
+// Every call that fails sets *error to a sentence naming the file and the
+// system's reason.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -16,27 +20,20 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     bool Create(const std::string& path, std::string* error);
-    bool Write(const void* data, size_t size);
+    bool Write(const void* data, size_t size, std::string* error);
     // Writes at offset; the position is then behind what was written.
-    bool WriteAt(int64_t offset, const void* data, size_t size);
-    bool Seek(int64_t offset);
+    bool WriteAt(int64_t offset, const void* data, size_t size, std::string* error);
+    bool Seek(int64_t offset, std::string* error);
     int64_t Tell();
     // Flushes, closes and renames the file to its final name.
     bool Commit(std::string* error);
-    // What the last failed call ran into.
-    const std::string& Error() const { return error_; }
 
 private:
-    bool Fail(const char* what);
+    bool Fail(const char* what, std::string* error);
 
     std::FILE* file_ = nullptr;
     std::string path_;
     std::string tempPath_;
-    std::string error_;
 };
-
-// 64-bit seeks on every platform.
-bool SeekFile(std::FILE* file, int64_t offset);
-int64_t TellFile(std::FILE* file);
 
 }  // namespace sfx::pack

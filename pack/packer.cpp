@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -12,8 +11,6 @@
 #include "pack/output_file.h"
 #include "pack/pe_resource.h"
 #include "pack/source_tree.h"
-
-namespace fs = std::filesystem;
 
 namespace sfx::pack {
 
@@ -25,8 +22,9 @@ constexpr size_t kStreamPiece = 1u << 20;
 // One file as it becomes a record.
 struct Item {
     const SourceFile* file = nullptr;
-    std::string name;    // record name: path prefix and relative name, in the code page
-    std::string member;  // member name: the name's last part
+    std::string name;      // record name: path prefix and relative name, in the code page
+    std::string relative;  // the relative name alone, in the code page
+    std::string member;    // member name: the name's last part
     uint16_t dosDate = 0;
     uint16_t dosTime = 0;
     bool streamed = false;  // deflated while it is written, not by a worker
@@ -40,23 +38,36 @@ struct Compressed {
     std::vector<uint8_t> data;  // the member's data as stored
 };
 
-bool ReadSourceFile(const SourceFile& f, std::vector<uint8_t>* content, std::string* error) {
-    std::FILE* in = OpenUtf8(f.path, "rb");
-    if (in == nullptr) {
-        *error = "cannot open " + f.path;
+bool OpenSourceFile(const SourceFile& f, UniqueFile* in, std::string* error) {
+    in->reset(OpenUtf8(f.path, "rb"));
+    if (*in == nullptr) {
+        *error = "cannot open " + f.path + ": " + SystemReason();
         return false;
     }
+    return true;
+}
+
+std::string ChangedWhilePacked(const SourceFile& f) {
+    return f.path + " changed while it was being packed";
+}
+
+std::string PastTheSizeLimit(const SourceFile& f) {
+    return "the installer would pass 2 GiB - 1 bytes at " + f.path +
+           ": the format's offsets are signed 32-bit numbers; pack fewer files";
+}
+
+bool ReadSourceFile(const SourceFile& f, std::vector<uint8_t>* content, std::string* error) {
+    UniqueFile in;
+    if (!OpenSourceFile(f, &in, error)) return false;
     // One byte more than listed shows a file that grew since it was listed.
     content->resize(static_cast<size_t>(f.size) + 1);
-    const size_t n = std::fread(content->data(), 1, content->size(), in);
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed) {
-        *error = "cannot read " + f.path;
+    const size_t n = std::fread(content->data(), 1, content->size(), in.get());
+    if (std::ferror(in.get()) != 0) {
+        *error = "cannot read " + f.path + ": " + SystemReason();
         return false;
     }
     if (n != f.size) {
-        *error = f.path + " changed while it was being packed";
+        *error = ChangedWhilePacked(f);
         return false;
     }
     content->resize(n);
@@ -169,6 +180,34 @@ private:
     std::vector<std::thread> workers_;
 };
 
+// The pieces of a large file as the member's data holds them: unchanged
+// (method 0) or deflated (method 8).
+class PieceEncoder {
+public:
+    PieceEncoder(uint16_t method, int level) : method_(method), deflater_(level) {}
+
+    bool ok() const { return deflater_.ok(); }
+
+    // *data and *size: what piece becomes, valid until the next call.
+    bool Encode(const uint8_t* piece, size_t n, bool last, const uint8_t** data, size_t* size) {
+        if (method_ == 0) {
+            *data = piece;
+            *size = n;
+            return true;
+        }
+        packed_.clear();
+        if (!deflater_.Feed(piece, n, last, &packed_)) return false;
+        *data = packed_.data();
+        *size = packed_.size();
+        return true;
+    }
+
+private:
+    const uint16_t method_;
+    StreamDeflater deflater_;
+    std::vector<uint8_t> packed_;
+};
+
 // Writes the records behind the stub and keeps the totals of the block.
 class RecordWriter {
 public:
@@ -183,11 +222,10 @@ public:
         const std::vector<uint8_t> central = CentralDirectory(c.header);
         const uint64_t dataSize = local.size() + c.data.size() + central.size();
         std::vector<uint8_t> head;
-        if (!Head(item, dataSize, &head, error)) return false;
-        if (!out_->Write(head.data(), head.size()) || !out_->Write(local.data(), local.size()) ||
-            !out_->Write(c.data.data(), c.data.size()) ||
-            !out_->Write(central.data(), central.size())) {
-            *error = out_->Error();
+        if (!Head(item, dataSize, &head, error) || !out_->Write(head.data(), head.size(), error) ||
+            !out_->Write(local.data(), local.size(), error) ||
+            !out_->Write(c.data.data(), c.data.size(), error) ||
+            !out_->Write(central.data(), central.size(), error)) {
             return false;
         }
         Count(dataSize, head.size());
@@ -212,41 +250,36 @@ public:
             if (notSmaller) header.method = 0;
         }
         if (header.method == 0) {
-            if (!out_->Seek(start)) {
-                *error = out_->Error();
-                return false;
-            }
+            if (!out_->Seek(start, error)) return false;
             progress_->bytesDone = baseDone;
             bool unused = false;
             if (!StreamPass(item, &header, start, baseDone, &unused, error)) return false;
         }
         const std::vector<uint8_t> central = CentralDirectory(header);
-        if (!out_->Write(central.data(), central.size())) {
-            *error = out_->Error();
-            return false;
-        }
+        if (!out_->Write(central.data(), central.size(), error)) return false;
         const uint64_t dataSize = 30 + header.name.size() + header.packedSize + central.size();
-        std::vector<uint8_t> head;
-        if (!Head(item, dataSize, &head, error)) return false;
-        const std::vector<uint8_t> local = LocalHeader(header);
-        const int64_t end = out_->Tell();
-        if (!out_->WriteAt(start, head.data(), head.size()) ||
-            !out_->WriteAt(start + static_cast<int64_t>(head.size()), local.data(), local.size()) ||
-            !out_->Seek(end)) {
-            *error = out_->Error();
-            return false;
-        }
-        Count(dataSize, head.size());
+        if (!FillInHeads(item, header, start, dataSize, error)) return false;
+        Count(dataSize, RecordHeadSize(item));
         return true;
     }
 
 private:
+    // What a pass over a large file has read and written so far.
+    struct PassTotals {
+        uint32_t crc = 0;
+        uint64_t read = 0;
+        uint64_t written = 0;
+    };
+
+    static size_t RecordHeadSize(const Item& item) {
+        return kRecordLengthFieldSize + item.name.size() + kRecordTailFieldsSize;
+    }
+
     bool Head(const Item& item, uint64_t dataSize, std::vector<uint8_t>* head, std::string* error) {
-        const size_t headSize = kRecordLengthFieldSize + item.name.size() + kRecordTailFieldsSize;
+        const size_t headSize = RecordHeadSize(item);
         if (static_cast<uint64_t>(offset_) + headSize + dataSize >
             static_cast<uint64_t>(kMaxInstallerSize)) {
-            *error = "the installer would pass 2 GiB - 1 bytes at " + item.file->path +
-                     ": the format's offsets are signed 32-bit numbers; pack fewer files";
+            *error = PastTheSizeLimit(*item.file);
             return false;
         }
         head->resize(headSize);
@@ -261,88 +294,97 @@ private:
         chunks_ += ChunkCount(static_cast<int32_t>(dataSize));
     }
 
+    // Writes the record head and the local header over the placeholder in
+    // front of a streamed file's data, and returns to the end.
+    bool FillInHeads(const Item& item, const MemberHeader& header, int64_t start,
+                     uint64_t dataSize, std::string* error) {
+        std::vector<uint8_t> head;
+        if (!Head(item, dataSize, &head, error)) return false;
+        const std::vector<uint8_t> local = LocalHeader(header);
+        const int64_t end = out_->Tell();
+        return out_->WriteAt(start, head.data(), head.size(), error) &&
+               out_->WriteAt(start + static_cast<int64_t>(head.size()), local.data(), local.size(),
+                             error) &&
+               out_->Seek(end, error);
+    }
+
     // Writes a placeholder head and local header, then the file's data as
     // header.method says; fills in the CRC and the packed size. A deflate
     // pass gives up with *notSmaller set as soon as its output is as large as
     // the file: storing is smaller then.
     bool StreamPass(const Item& item, MemberHeader* header, int64_t start, uint64_t baseDone,
                     bool* notSmaller, std::string* error) {
-        const size_t headSize = kRecordLengthFieldSize + item.name.size() + kRecordTailFieldsSize;
-        const std::vector<uint8_t> placeholder(headSize + 30 + item.member.size(), 0);
-        if (!out_->Write(placeholder.data(), placeholder.size())) {
-            *error = out_->Error();
-            return false;
-        }
-        std::FILE* in = OpenUtf8(item.file->path, "rb");
-        if (in == nullptr) {
-            *error = "cannot open " + item.file->path;
-            return false;
-        }
-        StreamDeflater deflater(options_.archive.level);
-        std::vector<uint8_t> piece(kStreamPiece);
-        std::vector<uint8_t> packed;
-        uint32_t crc = 0;
-        uint64_t total = 0;
-        uint64_t written = 0;
-        bool ok = deflater.ok();
+        const std::vector<uint8_t> placeholder(RecordHeadSize(item) + 30 + item.member.size(), 0);
+        if (!out_->Write(placeholder.data(), placeholder.size(), error)) return false;
+        UniqueFile in;
+        if (!OpenSourceFile(*item.file, &in, error)) return false;
         const uint64_t limit = static_cast<uint64_t>(kMaxInstallerSize) -
                                static_cast<uint64_t>(start) - placeholder.size();
-        while (ok) {
+        PassTotals totals;
+        if (!CopyPieces(item, header->method, in.get(), limit, baseDone, &totals, notSmaller,
+                        error)) {
+            return false;
+        }
+        if (*notSmaller) return true;
+        return FinishPass(item, totals, header, error);
+    }
+
+    // Reads the file piece by piece and writes each piece as it is stored
+    // (method 0) or deflated (method 8), reporting progress as it goes.
+    bool CopyPieces(const Item& item, uint16_t method, std::FILE* in, uint64_t limit,
+                    uint64_t baseDone, PassTotals* totals, bool* notSmaller, std::string* error) {
+        const SourceFile& file = *item.file;
+        PieceEncoder encoder(method, options_.archive.level);
+        if (!encoder.ok()) {
+            *error = "deflate failed on " + file.path;
+            return false;
+        }
+        std::vector<uint8_t> piece(kStreamPiece);
+        for (;;) {
             const size_t n = std::fread(piece.data(), 1, piece.size(), in);
             if (std::ferror(in)) {
-                *error = "cannot read " + item.file->path;
-                ok = false;
-                break;
+                *error = "cannot read " + file.path + ": " + SystemReason();
+                return false;
             }
-            total += n;
-            if (total > item.file->size) break;
-            crc = Crc32(crc, piece.data(), n);
+            totals->read += n;
+            if (totals->read > file.size) return true;  // grown: FinishPass says so
+            totals->crc = Crc32(totals->crc, piece.data(), n);
             const bool last = n < piece.size();
-            const uint8_t* data = piece.data();
-            size_t size = n;
-            if (header->method == 8) {
-                packed.clear();
-                if (!deflater.Feed(piece.data(), n, last, &packed)) {
-                    *error = "deflate failed on " + item.file->path;
-                    ok = false;
-                    break;
-                }
-                data = packed.data();
-                size = packed.size();
+            const uint8_t* data = nullptr;
+            size_t size = 0;
+            if (!encoder.Encode(piece.data(), n, last, &data, &size)) {
+                *error = "deflate failed on " + file.path;
+                return false;
             }
-            written += size;
-            if (header->method == 8 && written >= item.file->size) {
+            totals->written += size;
+            if (method == 8 && totals->written >= file.size) {
                 *notSmaller = true;
-                break;
+                return true;
             }
-            if (written > limit) {
-                *error = "the installer would pass 2 GiB - 1 bytes at " + item.file->path +
-                         ": the format's offsets are signed 32-bit numbers; pack fewer files";
-                ok = false;
-                break;
+            if (totals->written > limit) {
+                *error = PastTheSizeLimit(file);
+                return false;
             }
-            if (!out_->Write(data, size)) {
-                *error = out_->Error();
-                ok = false;
-                break;
-            }
-            progress_->bytesDone = baseDone + total;
+            if (!out_->Write(data, size, error)) return false;
+            progress_->bytesDone = baseDone + totals->read;
             if (options_.progress) options_.progress(*progress_);
-            if (last) break;
+            if (last) return true;
         }
-        std::fclose(in);
-        if (!ok) return false;
-        if (*notSmaller) return true;
-        if (total != item.file->size) {
-            *error = item.file->path + " changed while it was being packed";
+    }
+
+    // Checks that the file was read as listed (and, on the stored pass after
+    // a deflate pass, as read then) and fills in the CRC and packed size.
+    static bool FinishPass(const Item& item, const PassTotals& totals, MemberHeader* header,
+                           std::string* error) {
+        const bool grownOrShrunk = totals.read != item.file->size;
+        const bool otherContent =
+            header->method == 0 && header->crc != 0 && totals.crc != header->crc;
+        if (grownOrShrunk || otherContent) {
+            *error = ChangedWhilePacked(*item.file);
             return false;
         }
-        if (header->method == 0 && header->crc != 0 && crc != header->crc) {
-            *error = item.file->path + " changed while it was being packed";
-            return false;
-        }
-        header->crc = crc;
-        header->packedSize = static_cast<uint32_t>(written);
+        header->crc = totals.crc;
+        header->packedSize = static_cast<uint32_t>(totals.written);
         return true;
     }
 
@@ -355,9 +397,112 @@ private:
 
 std::string Shown(const std::string& bytes) { return PrintableName(Cp1252ToUtf8(bytes)); }
 
-bool SamePath(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return fs::equivalent(fs::u8path(a), fs::u8path(b), ec) && !ec;
+// The checks of the options that need no files.
+bool CheckOptions(const PackOptions& options, std::string* error) {
+    if (!CheckSettings(options.settings, error)) return false;
+    const std::string& prefix = options.settings.pathPrefix;
+    if (!prefix.empty() && prefix.back() != '\\') {
+        *error = "the path prefix must end with a backslash (the installer drops its length from "
+                 "each folder part, so a file at the top would otherwise lose part of its name)";
+        return false;
+    }
+    return true;
+}
+
+bool LoadStubAndBlock(const std::string& stubPath, std::vector<uint8_t>* stub,
+                      ResourceLocation* block, std::string* error) {
+    return LoadStub(stubPath, stub, error) &&
+           FindConfigResource(stub->data(), stub->size(), block, error);
+}
+
+// The files below dir, except the installer being written (a previous one
+// inside the folder is not packed into the next).
+bool ListFilesToPack(const std::string& dir, const std::string& outPath,
+                     std::vector<SourceFile>* files, std::string* error) {
+    if (!ListSourceFiles(dir, files, error)) return false;
+    files->erase(std::remove_if(files->begin(), files->end(),
+                                [&](const SourceFile& f) { return SameFile(f.path, outPath); }),
+                 files->end());
+    if (files->empty()) {
+        *error = "there is nothing to pack: " + dir + " holds no files";
+        return false;
+    }
+    return true;
+}
+
+// The record a file becomes, refused when the format or Windows cannot hold
+// its size or name.
+bool MakeItem(const SourceFile& f, const PackOptions& options, Item* item, std::string* error) {
+    if (f.size >= kMaxSourceSize) {
+        *error = f.path + " is 2 GiB or larger; the format holds files up to 2 GiB - 1 bytes";
+        return false;
+    }
+    std::string converted;
+    const std::string shown = "the name " + PrintableName(f.relativeName);
+    if (!Utf8ToCodePage(f.relativeName, options.codePage, shown, &converted, error) ||
+        !CheckWindowsName(converted, error)) {
+        return false;
+    }
+    item->file = &f;
+    item->name = options.settings.pathPrefix + converted;
+    if (item->name.size() > static_cast<size_t>(kMaxRecordNameLength)) {
+        *error = shown + " is " + std::to_string(item->name.size()) +
+                 " bytes long with the path prefix; a record name holds at most 260";
+        return false;
+    }
+    const size_t slash = converted.rfind('\\');
+    item->member = slash == std::string::npos ? converted : converted.substr(slash + 1);
+    item->relative = std::move(converted);
+    item->dosDate = options.fixedTime ? options.dosDate : f.dosDate;
+    item->dosTime = options.fixedTime ? options.dosTime : f.dosTime;
+    item->streamed = f.size >= options.streamThreshold;
+    return true;
+}
+
+bool MakeItems(const std::vector<SourceFile>& files, const PackOptions& options,
+               std::vector<Item>* items, std::string* error) {
+    items->resize(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!MakeItem(files[i], options, &(*items)[i], error)) return false;
+    }
+    return true;
+}
+
+// Compresses the items on worker threads and writes them in order.
+bool WriteRecords(const std::vector<Item>& items, const PackOptions& options,
+                  RecordWriter* writer, PackProgress* progress, std::string* error) {
+    unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
+    threads = std::max(1u, threads);
+    CompressPool pool(items, options.archive, threads, options.windowBytes);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Compressed c = pool.Take(i);
+        if (!c.error.empty()) {
+            *error = c.error;
+            return false;
+        }
+        const bool written = items[i].streamed ? writer->WriteStreamed(items[i], error)
+                                               : writer->Write(items[i], c, error);
+        if (!written) return false;
+        progress->filesDone = i + 1;
+        progress->bytesDone += items[i].streamed ? 0 : items[i].file->size;
+        if (options.progress) options.progress(*progress);
+    }
+    return true;
+}
+
+// Writes the configuration block, now that the totals are known, over the
+// stub's placeholder.
+bool WriteBlock(const PackOptions& options, const ResourceLocation& block, int64_t stubSize,
+                int64_t recordCount, const RecordWriter& writer, OutputFile* out,
+                std::string* error) {
+    ConfigBlock config;
+    if (!MakeConfigBlockFromTotals(options.settings, stubSize, recordCount, writer.offset(),
+                                   writer.chunks(), &config, error)) {
+        return false;
+    }
+    uint8_t resource[kConfigResourceSize];
+    EncodeConfigResource(config, resource);
+    return out->WriteAt(static_cast<int64_t>(block.fileOffset), resource, sizeof(resource), error);
 }
 
 }  // namespace
@@ -395,114 +540,38 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
                    const PackOptions& options, const std::string& outPath, PackSummary* summary,
                    std::string* error) {
     *summary = PackSummary();
-    if (!CheckSettings(options.settings, error)) return false;
-    const std::string& prefix = options.settings.pathPrefix;
-    if (!prefix.empty() && prefix.back() != '\\') {
-        *error = "the path prefix must end with a backslash (the installer drops its length from "
-                 "each folder part, so a file at the top would otherwise lose part of its name)";
-        return false;
-    }
     std::vector<uint8_t> stub;
-    if (!LoadStub(stubPath, &stub, error)) return false;
     ResourceLocation block;
-    if (!FindConfigResource(stub.data(), stub.size(), &block, error)) return false;
     std::vector<SourceFile> files;
-    if (!ListSourceFiles(dir, &files, error)) return false;
-    // A previous installer inside the folder is not packed into the next one.
-    files.erase(std::remove_if(files.begin(), files.end(),
-                               [&](const SourceFile& f) { return SamePath(f.path, outPath); }),
-                files.end());
-    if (files.empty()) {
-        *error = "there is nothing to pack: " + dir + " holds no files";
+    std::vector<Item> items;
+    if (!CheckOptions(options, error) || !LoadStubAndBlock(stubPath, &stub, &block, error) ||
+        !ListFilesToPack(dir, outPath, &files, error) ||
+        !MakeItems(files, options, &items, error)) {
         return false;
     }
-
-    std::vector<Item> items(files.size());
     std::vector<std::string> relativeNames;
     PackProgress progress;
-    progress.filesTotal = files.size();
-    for (size_t i = 0; i < files.size(); ++i) {
-        const SourceFile& f = files[i];
-        Item& item = items[i];
-        item.file = &f;
-        if (f.size >= kMaxSourceSize) {
-            *error = f.path + " is 2 GiB or larger; the format holds files up to 2 GiB - 1 bytes";
-            return false;
-        }
-        std::string converted;
-        std::string why;
-        if (!Utf8ToCodePage(f.relativeName, options.codePage, &converted, &why)) {
-            *error = "the name " + PrintableName(f.relativeName) + " " + why;
-            return false;
-        }
-        why = WindowsNameProblem(converted);
-        if (!why.empty()) {
-            *error = "the name " + PrintableName(f.relativeName) + " cannot be created on Windows: " + why;
-            return false;
-        }
-        item.name = prefix + converted;
-        if (item.name.size() > static_cast<size_t>(kMaxRecordNameLength)) {
-            *error = "the name " + PrintableName(f.relativeName) + " is " +
-                     std::to_string(item.name.size()) +
-                     " bytes long with the path prefix; a record name holds at most 260";
-            return false;
-        }
-        const size_t slash = converted.rfind('\\');
-        item.member = slash == std::string::npos ? converted : converted.substr(slash + 1);
-        item.dosDate = options.fixedTime ? options.dosDate : f.dosDate;
-        item.dosTime = options.fixedTime ? options.dosTime : f.dosTime;
-        item.streamed = f.size >= options.streamThreshold;
-        relativeNames.push_back(converted);
-        progress.bytesTotal += f.size;
+    progress.filesTotal = items.size();
+    for (const Item& item : items) {
+        relativeNames.push_back(item.relative);
+        progress.bytesTotal += item.file->size;
     }
     summary->warnings = CheckPayloadNames(options.settings, relativeNames);
 
+    const auto stubSize = static_cast<int64_t>(stub.size());
     OutputFile out;
-    if (!out.Create(outPath, error)) return false;
-    if (!out.Write(stub.data(), stub.size())) {
-        *error = out.Error();
-        return false;
-    }
-    unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
-    threads = std::max(1u, threads);
-    RecordWriter writer(&out, static_cast<int64_t>(stub.size()), options, &progress);
-    {
-        CompressPool pool(items, options.archive, threads, options.windowBytes);
-        for (size_t i = 0; i < items.size(); ++i) {
-            const Compressed c = pool.Take(i);
-            bool ok = true;
-            if (!c.error.empty()) {
-                *error = c.error;
-                ok = false;
-            } else if (items[i].streamed) {
-                ok = writer.WriteStreamed(items[i], error);
-            } else {
-                ok = writer.Write(items[i], c, error);
-            }
-            if (!ok) return false;
-            progress.filesDone = i + 1;
-            progress.bytesDone += items[i].streamed ? 0 : items[i].file->size;
-            if (options.progress) options.progress(progress);
-        }
-    }
-
-    ConfigBlock config;
-    if (!MakeConfigBlockFromTotals(options.settings, static_cast<int64_t>(stub.size()),
-                                   static_cast<int64_t>(items.size()), writer.offset(),
-                                   writer.chunks(), &config, error)) {
-        return false;
-    }
-    uint8_t resource[kConfigResourceSize];
-    EncodeConfigResource(config, resource);
-    if (!out.WriteAt(static_cast<int64_t>(block.fileOffset), resource, sizeof(resource)) ||
+    RecordWriter writer(&out, stubSize, options, &progress);
+    if (!out.Create(outPath, error) || !out.Write(stub.data(), stub.size(), error) ||
+        !WriteRecords(items, options, &writer, &progress, error) ||
+        !WriteBlock(options, block, stubSize, static_cast<int64_t>(items.size()), writer, &out,
+                    error) ||
         !out.Commit(error)) {
-        if (error->empty()) *error = out.Error();
         return false;
     }
     summary->files = items.size();
     summary->inputBytes = progress.bytesTotal;
     summary->installerSize = writer.offset();
-    summary->stubSize = static_cast<int64_t>(stub.size());
+    summary->stubSize = stubSize;
     return true;
 }
 

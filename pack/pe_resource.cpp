@@ -74,120 +74,103 @@ bool NameEquals(const ImageView& image, const uint8_t* data, size_t rsrc, uint32
     return wanted[i] == '\0';
 }
 
-// The section table of a PE image: where it starts and how many entries.
-bool SectionTable(const ImageView& image, const uint8_t* data, size_t* sections,
-                  size_t* sectionCount, size_t* optional, size_t* optionalSize,
-                  std::string* error) {
+// The headers of a PE image that lead to its sections and data directories.
+struct PeHeaders {
+    size_t optional = 0;      // where the optional header starts
+    size_t optionalSize = 0;
+    size_t sections = 0;      // where the section table starts
+    size_t sectionCount = 0;
+};
+
+constexpr size_t kSectionEntrySize = 40;
+
+Section SectionAt(const ImageView& image, const PeHeaders& pe, size_t i) {
+    const size_t s = pe.sections + i * kSectionEntrySize;
+    return Section{image.U32(s + 12), image.U32(s + 8), image.U32(s + 16), image.U32(s + 20)};
+}
+
+// The MZ and PE signatures and the optional header.
+bool ReadPeHeaders(const ImageView& image, const uint8_t* data, PeHeaders* pe,
+                   std::string* error) {
     if (!image.Has(0, 0x40) || data[0] != 'M' || data[1] != 'Z') {
         *error = "not a Windows executable (no MZ header)";
         return false;
     }
-    const size_t pe = image.U32(0x3C);
-    if (!image.Has(pe, 24) || image.U32(pe) != 0x00004550u) {
+    const size_t signature = image.U32(0x3C);
+    if (!image.Has(signature, 24) || image.U32(signature) != 0x00004550u) {
         *error = "not a PE executable";
         return false;
     }
-    *sectionCount = image.U16(pe + 6);
-    *optionalSize = image.U16(pe + 20);
-    *optional = pe + 24;
-    if (!image.Has(*optional, *optionalSize) || *optionalSize < 2) {
+    pe->sectionCount = image.U16(signature + 6);
+    pe->optionalSize = image.U16(signature + 20);
+    pe->optional = signature + 24;
+    if (!image.Has(pe->optional, pe->optionalSize) || pe->optionalSize < 2) {
         *error = "truncated PE optional header";
         return false;
     }
-    *sections = *optional + *optionalSize;
-    if (!image.Has(*sections, *sectionCount * 40)) {
+    pe->sections = pe->optional + pe->optionalSize;
+    return true;
+}
+
+bool CheckSectionTable(const ImageView& image, const PeHeaders& pe, std::string* error) {
+    if (!image.Has(pe.sections, pe.sectionCount * kSectionEntrySize)) {
         *error = "truncated PE section table";
         return false;
     }
     return true;
 }
 
-}  // namespace
-
-bool PeFileExtent(const uint8_t* data, size_t size, size_t* extent, std::string* error) {
-    const ImageView image(data, size);
-    size_t sections = 0, sectionCount = 0, optional = 0, optionalSize = 0;
-    if (!SectionTable(image, data, &sections, &sectionCount, &optional, &optionalSize, error)) {
-        return false;
-    }
-    uint64_t end = sections + sectionCount * 40;
-    for (size_t i = 0; i < sectionCount; ++i) {
-        const size_t s = sections + i * 40;
-        const uint64_t rawEnd = static_cast<uint64_t>(image.U32(s + 20)) + image.U32(s + 16);
-        if (image.U32(s + 16) != 0 && rawEnd > end) end = rawEnd;
-    }
-    *extent = static_cast<size_t>(end);
-    return true;
-}
-
-bool FindConfigResource(const uint8_t* data, size_t size, ResourceLocation* location,
-                        std::string* error) {
-    const ImageView image(data, size);
-    if (!image.Has(0, 0x40) || data[0] != 'M' || data[1] != 'Z') {
-        *error = "not a Windows executable (no MZ header)";
-        return false;
-    }
-    const size_t pe = image.U32(0x3C);
-    if (!image.Has(pe, 24) || image.U32(pe) != 0x00004550u) {
-        *error = "not a PE executable";
-        return false;
-    }
-    const size_t sectionCount = image.U16(pe + 6);
-    const size_t optionalSize = image.U16(pe + 20);
-    const size_t optional = pe + 24;
-    if (!image.Has(optional, optionalSize) || optionalSize < 2) {
-        *error = "truncated PE optional header";
-        return false;
-    }
-    const uint16_t magic = image.U16(optional);
+// The RVA of the resource directory, from the optional header's data
+// directories (PE32 or PE32+).
+bool ResourceDirectoryRva(const ImageView& image, const PeHeaders& pe, uint32_t* rva,
+                          std::string* error) {
+    const uint16_t magic = image.U16(pe.optional);
     size_t dirCountAt = 0;
     if (magic == 0x10B) {
-        dirCountAt = optional + 92;
+        dirCountAt = pe.optional + 92;
     } else if (magic == 0x20B) {
-        dirCountAt = optional + 108;
+        dirCountAt = pe.optional + 108;
     } else {
         *error = "unknown PE optional header";
         return false;
     }
-    if (dirCountAt + 4 > optional + optionalSize) {
+    const size_t optionalEnd = pe.optional + pe.optionalSize;
+    if (dirCountAt + 4 > optionalEnd) {
         *error = "truncated PE optional header";
         return false;
     }
     const uint32_t dirCount = image.U32(dirCountAt);
     const size_t resourceDirAt = dirCountAt + 4 + 2 * 8;
-    if (dirCount < 3 || resourceDirAt + 8 > optional + optionalSize) {
+    if (dirCount < 3 || resourceDirAt + 8 > optionalEnd) {
         *error = "the stub has no resources";
         return false;
     }
-    const uint32_t rsrcRva = image.U32(resourceDirAt);
+    *rva = image.U32(resourceDirAt);
+    return true;
+}
 
-    // Sections, to turn RVAs into file offsets.
-    const size_t sections = optional + optionalSize;
-    if (!image.Has(sections, sectionCount * 40)) {
-        *error = "truncated PE section table";
-        return false;
-    }
-    auto toFileOffset = [&](uint32_t rva, size_t length, size_t* offset) {
-        for (size_t i = 0; i < sectionCount; ++i) {
-            const size_t s = sections + i * 40;
-            const Section sec{image.U32(s + 12), image.U32(s + 8), image.U32(s + 16),
-                              image.U32(s + 20)};
-            if (rva >= sec.virtualAddress &&
-                static_cast<uint64_t>(rva) + length <=
-                    static_cast<uint64_t>(sec.virtualAddress) + sec.rawSize) {
-                *offset = static_cast<size_t>(sec.rawOffset) + (rva - sec.virtualAddress);
-                return image.Has(*offset, length);
-            }
+// Where length bytes at rva lie in the file, when a section's raw data
+// holds them.
+bool RvaToFileOffset(const ImageView& image, const PeHeaders& pe, uint32_t rva, size_t length,
+                     size_t* offset) {
+    for (size_t i = 0; i < pe.sectionCount; ++i) {
+        const Section sec = SectionAt(image, pe, i);
+        if (rva >= sec.virtualAddress &&
+            static_cast<uint64_t>(rva) + length <=
+                static_cast<uint64_t>(sec.virtualAddress) + sec.rawSize) {
+            *offset = static_cast<size_t>(sec.rawOffset) + (rva - sec.virtualAddress);
+            return image.Has(*offset, length);
         }
-        return false;
-    };
-    size_t rsrc = 0;
-    if (rsrcRva == 0 || !toFileOffset(rsrcRva, 16, &rsrc)) {
-        *error = "the stub has no resources";
-        return false;
     }
+    return false;
+}
 
-    const char* missing = "the stub has no configuration block placeholder (resource 1024 \"MYRESOURCE\")";
+// Walks the resource tree at rsrc (type, name, language) to the data entry
+// of the configuration block, relative to rsrc.
+bool FindConfigDataEntry(const ImageView& image, const uint8_t* data, size_t rsrc,
+                         uint32_t* dataEntry, std::string* error) {
+    const char* missing =
+        "the stub has no configuration block placeholder (resource 1024 \"MYRESOURCE\")";
     uint32_t typeDir = 0;
     size_t count = 0;
     if (!FindEntry(image, rsrc, 0,
@@ -207,10 +190,9 @@ bool FindConfigResource(const uint8_t* data, size_t size, ResourceLocation* loca
         *error = missing;
         return false;
     }
-    uint32_t dataEntry = 0;
     if (!FindEntry(image, rsrc, nameDir & ~kSubdirectoryBit, [](uint32_t) { return true; },
-                   &dataEntry, &count) ||
-        (dataEntry & kSubdirectoryBit) != 0) {
+                   dataEntry, &count) ||
+        (*dataEntry & kSubdirectoryBit) != 0) {
         *error = missing;
         return false;
     }
@@ -218,6 +200,44 @@ bool FindConfigResource(const uint8_t* data, size_t size, ResourceLocation* loca
         *error = "the configuration block resource must have exactly one language";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool PeFileExtent(const uint8_t* data, size_t size, size_t* extent, std::string* error) {
+    const ImageView image(data, size);
+    PeHeaders pe;
+    if (!ReadPeHeaders(image, data, &pe, error) || !CheckSectionTable(image, pe, error)) {
+        return false;
+    }
+    uint64_t end = pe.sections + pe.sectionCount * kSectionEntrySize;
+    for (size_t i = 0; i < pe.sectionCount; ++i) {
+        const Section sec = SectionAt(image, pe, i);
+        const uint64_t rawEnd = static_cast<uint64_t>(sec.rawOffset) + sec.rawSize;
+        if (sec.rawSize != 0 && rawEnd > end) end = rawEnd;
+    }
+    *extent = static_cast<size_t>(end);
+    return true;
+}
+
+bool FindConfigResource(const uint8_t* data, size_t size, ResourceLocation* location,
+                        std::string* error) {
+    const ImageView image(data, size);
+    PeHeaders pe;
+    uint32_t rsrcRva = 0;
+    if (!ReadPeHeaders(image, data, &pe, error) ||
+        !ResourceDirectoryRva(image, pe, &rsrcRva, error) ||
+        !CheckSectionTable(image, pe, error)) {
+        return false;
+    }
+    size_t rsrc = 0;
+    if (rsrcRva == 0 || !RvaToFileOffset(image, pe, rsrcRva, 16, &rsrc)) {
+        *error = "the stub has no resources";
+        return false;
+    }
+    uint32_t dataEntry = 0;
+    if (!FindConfigDataEntry(image, data, rsrc, &dataEntry, error)) return false;
     if (!image.Has(rsrc + dataEntry, 16)) {
         *error = "truncated resource data entry";
         return false;
@@ -225,7 +245,7 @@ bool FindConfigResource(const uint8_t* data, size_t size, ResourceLocation* loca
     const uint32_t dataRva = image.U32(rsrc + dataEntry);
     const uint32_t dataSize = image.U32(rsrc + dataEntry + 4);
     size_t offset = 0;
-    if (!toFileOffset(dataRva, dataSize, &offset)) {
+    if (!RvaToFileOffset(image, pe, dataRva, dataSize, &offset)) {
         *error = "the configuration block resource lies outside the file";
         return false;
     }

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "pack/host.h"  // OpenUtf8 for SourceFile::path
 
 namespace sfx::pack {
 
@@ -35,13 +36,11 @@ bool ParseFileTime(const std::string& text, uint16_t* dosDate, uint16_t* dosTime
 // (mktime), for the times of extracted files.
 int64_t DosDateTimeToUnix(uint16_t dosDate, uint16_t dosTime);
 
-// Why Windows could not create a file of this relative name (backslashes
-// between the parts), or an empty string: characters < > " | ? * and control
-// characters, a part that ends in a dot or a blank, or a device name such as
-// CON, NUL, COM1 or LPT1 (with or without an extension).
-std::string WindowsNameProblem(const std::string& relativeName);
-
-// Opens a file named in UTF-8 (as paths are held) for reading or writing.
-std::FILE* OpenUtf8(const std::string& path, const char* mode);
+// Whether Windows can create a file of this relative name (bytes of the
+// installer's code page, backslashes between the parts). Refuses characters
+// < > " | ? * and control characters, a part that ends in a dot or a blank,
+// and device names such as CON, NUL, COM1 or LPT1 (with or without an
+// extension), with a sentence that names the name and the reason.
+bool CheckWindowsName(const std::string& relativeName, std::string* error);
 
 }  // namespace sfx::pack

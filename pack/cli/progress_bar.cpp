@@ -2,12 +2,6 @@
 
 #include <cstdio>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "pack/packer.h"
 
 namespace sfx::pack {
@@ -20,14 +14,6 @@ constexpr auto kInterval = std::chrono::milliseconds(100);
 constexpr int kWidth = 30;
 
 }  // namespace
-
-bool ProgressBar::StderrIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) != 0;
-#endif
-}
 
 ProgressBar::ProgressBar(bool enabled)
     : enabled_(enabled), start_(std::chrono::steady_clock::now()), last_(start_) {}

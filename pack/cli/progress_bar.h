@@ -10,7 +10,7 @@ struct PackProgress;
 
 class ProgressBar {
 public:
-    // enabled: stderr is a terminal and output is wanted.
+    // enabled: stderr is a terminal (StderrIsTerminal) and output is wanted.
     explicit ProgressBar(bool enabled);
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
@@ -19,8 +19,6 @@ public:
     void Update(const PackProgress& progress);
     // Clears the bar's line.
     void Finish();
-
-    static bool StderrIsTerminal();
 
 private:
     bool enabled_;

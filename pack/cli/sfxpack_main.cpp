@@ -2,21 +2,15 @@
 // and lists, verifies and extracts installers.
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#include <shellapi.h>
-#endif
 
 #include "pack/cli/progress_bar.h"
 #include "pack/codepage.h"
 #include "pack/deflate.h"
 #include "pack/extract.h"
+#include "pack/host.h"
 #include "pack/listing.h"
 #include "pack/packer.h"
 #include "pack/source_tree.h"
@@ -81,30 +75,20 @@ int Usage(const std::string& message) {
     return 2;
 }
 
-std::string OwnDirectory() {
-#ifdef _WIN32
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return ".";
-    return fs::path(path).parent_path().u8string();
-#else
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : self.parent_path().string();
-#endif
-}
-
 // The stub beside sfxpack, or the shipped one of the build tree, or the
 // tested one.
-std::string DefaultStub() {
-    const fs::path here = fs::u8path(OwnDirectory());
+bool FindDefaultStub(std::string* path) {
+    const fs::path here = fs::u8path(sfx::pack::OwnDirectory());
     const fs::path candidates[] = {here / "sfxstub.exe", here / ".." / "win32" / "sfxstub.exe",
                                    here / ".." / "win64" / "sfxstub.exe"};
     for (const fs::path& c : candidates) {
         std::error_code ec;
-        if (fs::is_regular_file(c, ec)) return c.lexically_normal().u8string();
+        if (fs::is_regular_file(c, ec)) {
+            *path = c.lexically_normal().u8string();
+            return true;
+        }
     }
-    return std::string();
+    return false;
 }
 
 bool ParseInt(const std::string& text, int min, int max, int* value) {
@@ -125,117 +109,163 @@ std::string Megabytes(uint64_t bytes) {
     return buf;
 }
 
-int Pack(const std::vector<std::string>& args) {
+// What the pack command was given.
+struct PackCommand {
     sfx::pack::PackOptions options;
     std::string stub, out, dir, codePage = "ascii", level, threads, time;
     // The texts as given (UTF-8), converted once the code page is known.
     std::string run, title, password, prefix;
     bool quiet = false;
+};
+
+// The value an option takes, or nullptr for an option without one.
+std::string* OptionValue(const std::string& arg, PackCommand* c) {
+    const struct {
+        const char* name;
+        std::string* value;
+    } options[] = {{"--stub", &c->stub},         {"-o", &c->out},
+                   {"--output", &c->out},        {"--run", &c->run},
+                   {"--title", &c->title},       {"--password", &c->password},
+                   {"--prefix", &c->prefix},     {"--codepage", &c->codePage},
+                   {"--level", &c->level},       {"--time", &c->time},
+                   {"--threads", &c->threads}};
+    for (const auto& o : options) {
+        if (arg == o.name) return o.value;
+    }
+    return nullptr;
+}
+
+// Sorts the arguments into *c; on wrong usage, *usage says what is wrong.
+bool ReadPackArguments(const std::vector<std::string>& args, PackCommand* c, std::string* usage) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        std::string* value = nullptr;
-        if (arg == "--stub") {
-            value = &stub;
-        } else if (arg == "-o" || arg == "--output") {
-            value = &out;
-        } else if (arg == "--run") {
-            value = &run;
-        } else if (arg == "--title") {
-            value = &title;
-        } else if (arg == "--password") {
-            value = &password;
-        } else if (arg == "--prefix") {
-            value = &prefix;
-        } else if (arg == "--codepage") {
-            value = &codePage;
-        } else if (arg == "--level") {
-            value = &level;
-        } else if (arg == "--time") {
-            value = &time;
-        } else if (arg == "--threads") {
-            value = &threads;
-        } else if (arg == "--store") {
-            options.archive.store = true;
-        } else if (arg == "-q" || arg == "--quiet") {
-            quiet = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return Usage("unknown option " + arg);
-        } else if (dir.empty()) {
-            dir = arg;
-        } else {
-            return Usage("only one folder can be packed (" + dir + ", then " + arg + ")");
-        }
-        if (value != nullptr) {
-            if (i + 1 >= args.size()) return Usage(arg + " needs a value");
+        if (std::string* value = OptionValue(arg, c)) {
+            if (i + 1 >= args.size()) {
+                *usage = arg + " needs a value";
+                return false;
+            }
             *value = args[++i];
+        } else if (arg == "--store") {
+            c->options.archive.store = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            c->quiet = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            *usage = "unknown option " + arg;
+            return false;
+        } else if (c->dir.empty()) {
+            c->dir = arg;
+        } else {
+            *usage = "only one folder can be packed (" + c->dir + ", then " + arg + ")";
+            return false;
         }
     }
-    if (dir.empty()) return Usage("pack: give the folder to pack");
-    if (out.empty()) return Usage("pack: give the installer to write with -o");
-    if (!sfx::pack::ParseCodePage(codePage, &options.codePage)) {
-        return Usage("--codepage takes ascii or 1252");
+    if (c->dir.empty()) {
+        *usage = "pack: give the folder to pack";
+        return false;
     }
-    if (!level.empty() && !ParseInt(level, sfx::pack::kMinLevel, sfx::pack::kMaxLevel,
-                                    &options.archive.level)) {
-        return Usage("--level takes a number from 1 to 12");
+    if (c->out.empty()) {
+        *usage = "pack: give the installer to write with -o";
+        return false;
+    }
+    return true;
+}
+
+// Parses the values of --codepage, --level, --threads and --time.
+bool ParsePackValues(PackCommand* c, std::string* usage) {
+    sfx::pack::PackOptions& options = c->options;
+    if (!sfx::pack::ParseCodePage(c->codePage, &options.codePage)) {
+        *usage = "--codepage takes ascii or 1252";
+        return false;
+    }
+    if (!c->level.empty() && !ParseInt(c->level, sfx::pack::kMinLevel, sfx::pack::kMaxLevel,
+                                       &options.archive.level)) {
+        *usage = "--level takes a number from 1 to 12";
+        return false;
     }
     int threadCount = 0;
-    if (!threads.empty()) {
-        if (!ParseInt(threads, 1, 1024, &threadCount)) return Usage("--threads takes a number from 1 to 1024");
+    if (!c->threads.empty()) {
+        if (!ParseInt(c->threads, 1, 1024, &threadCount)) {
+            *usage = "--threads takes a number from 1 to 1024";
+            return false;
+        }
         options.threads = static_cast<unsigned>(threadCount);
     }
-    std::string error;
-    if (!time.empty()) {
-        if (!sfx::pack::ParseFileTime(time, &options.dosDate, &options.dosTime, &error)) {
-            return Usage("--time: " + error);
+    if (!c->time.empty()) {
+        std::string error;
+        if (!sfx::pack::ParseFileTime(c->time, &options.dosDate, &options.dosTime, &error)) {
+            *usage = "--time: " + error;
+            return false;
         }
         options.fixedTime = true;
     }
-    struct Text {
+    return true;
+}
+
+// Converts the texts into the code page and checks them against their fields.
+bool StoreTexts(PackCommand* c, std::string* error) {
+    sfx::pack::InstallerSettings& settings = c->options.settings;
+    const struct {
         const char* what;
         const std::string& given;
         std::string* stored;
-    } texts[] = {{"the setup command", run, &options.settings.setupCommand},
-                 {"the product title", title, &options.settings.productTitle},
-                 {"the password", password, &options.settings.password},
-                 {"the path prefix", prefix, &options.settings.pathPrefix}};
-    for (const Text& t : texts) {
-        if (!sfx::pack::Utf8ToCodePage(t.given, options.codePage, t.stored, &error)) {
-            return Fail(std::string(t.what) + " " + error);
+    } texts[] = {{"the setup command", c->run, &settings.setupCommand},
+                 {"the product title", c->title, &settings.productTitle},
+                 {"the password", c->password, &settings.password},
+                 {"the path prefix", c->prefix, &settings.pathPrefix}};
+    for (const auto& t : texts) {
+        if (!sfx::pack::Utf8ToCodePage(t.given, c->options.codePage, t.what, t.stored, error)) {
+            return false;
         }
     }
-    if (!sfx::pack::CheckSettings(options.settings, &error)) return Fail(error);
-    if (stub.empty()) stub = DefaultStub();
-    if (stub.empty()) return Fail("no stub found beside sfxpack or in the build tree: give --stub");
-    if (!options.settings.password.empty()) {
-        std::fprintf(stderr,
-                     "sfxpack: note: the password is no protection: it is stored scrambled, not "
-                     "encrypted, and the files are not encrypted\n");
-    }
-    sfx::pack::ProgressBar bar(!quiet && sfx::pack::ProgressBar::StderrIsTerminal());
-    options.progress = [&bar](const sfx::pack::PackProgress& p) { bar.Update(p); };
+    return sfx::pack::CheckSettings(settings, error);
+}
+
+// Packs with a progress bar and prints the warnings and the summary.
+int RunPack(PackCommand* c) {
+    sfx::pack::ProgressBar bar(!c->quiet && sfx::pack::StderrIsTerminal());
+    c->options.progress = [&bar](const sfx::pack::PackProgress& p) { bar.Update(p); };
     sfx::pack::PackSummary summary;
-    const bool ok = sfx::pack::PackDirectory(stub, dir, options, out, &summary, &error);
+    std::string error;
+    const bool ok = sfx::pack::PackDirectory(c->stub, c->dir, c->options, c->out, &summary, &error);
     bar.Finish();
     for (const std::string& w : summary.warnings) {
         std::fprintf(stderr, "sfxpack: warning: %s\n", w.c_str());
     }
     if (!ok) return Fail(error);
-    if (!quiet) {
+    if (!c->quiet) {
         std::printf("sfxpack: wrote %s: %zu files, %s packed into %s (stub %" PRId64 " bytes)\n",
-                    out.c_str(), summary.files, Megabytes(summary.inputBytes).c_str(),
+                    c->out.c_str(), summary.files, Megabytes(summary.inputBytes).c_str(),
                     Megabytes(static_cast<uint64_t>(summary.installerSize)).c_str(),
                     summary.stubSize);
     }
     return 0;
 }
 
+int Pack(const std::vector<std::string>& args) {
+    PackCommand command;
+    std::string usage;
+    if (!ReadPackArguments(args, &command, &usage) || !ParsePackValues(&command, &usage)) {
+        return Usage(usage);
+    }
+    std::string error;
+    if (!StoreTexts(&command, &error)) return Fail(error);
+    if (command.stub.empty() && !FindDefaultStub(&command.stub)) {
+        return Fail("no stub found beside sfxpack or in the build tree: give --stub");
+    }
+    if (!command.options.settings.password.empty()) {
+        std::fprintf(stderr,
+                     "sfxpack: note: the password is no protection: it is stored scrambled, not "
+                     "encrypted, and the files are not encrypted\n");
+    }
+    return RunPack(&command);
+}
+
 int List(const std::vector<std::string>& args) {
     if (args.size() != 1) return Usage("list takes one installer");
-    std::string fault;
-    if (!sfx::pack::ListInstaller(args[0], stdout, &fault)) {
+    std::string error;
+    if (!sfx::pack::ListInstaller(args[0], stdout, &error)) {
         std::fflush(stdout);
-        return Fail(args[0] + ": " + fault);
+        return Fail(args[0] + ": " + error);
     }
     return 0;
 }
@@ -261,41 +291,21 @@ int Verify(const std::vector<std::string>& args) {
 int Extract(const std::vector<std::string>& args) {
     if (args.size() != 2) return Usage("extract takes an installer and a folder");
     sfx::pack::ExtractSummary summary;
-    std::string fault;
-    const bool ok = sfx::pack::ExtractInstaller(args[0], args[1], &summary, &fault);
+    std::string error;
+    const bool ok = sfx::pack::ExtractInstaller(args[0], args[1], &summary, &error);
     for (const std::string& w : summary.warnings) {
         std::fprintf(stderr, "sfxpack: warning: %s\n", w.c_str());
     }
-    if (!ok) return Fail(args[0] + ": " + fault);
+    if (!ok) return Fail(args[0] + ": " + error);
     std::printf("sfxpack: extracted %d files (%" PRIu64 " bytes) into %s\n", summary.files,
                 summary.bytes, args[1].c_str());
     return 0;
 }
 
-// The arguments as UTF-8: on Windows from the wide command line, so that
-// names and texts do not pass through the ANSI code page.
-std::vector<std::string> Arguments(int argc, char** argv) {
-    std::vector<std::string> args;
-#ifdef _WIN32
-    (void)argc;
-    (void)argv;
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    for (int i = 1; wide != nullptr && i < count; ++i) {
-        args.push_back(fs::path(wide[i]).u8string());
-    }
-    if (wide != nullptr) LocalFree(wide);
-    SetConsoleOutputCP(CP_UTF8);
-#else
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-#endif
-    return args;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args = Arguments(argc, argv);
+    std::vector<std::string> args = sfx::pack::CommandLineArguments(argc, argv);
     if (args.empty()) {
         std::fputs(kUsage, stderr);
         return 2;

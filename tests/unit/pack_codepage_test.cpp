@@ -30,11 +30,12 @@ TEST(PackCodePage, ConvertsWhatTheCodePageCarriesAndRefusesTheRest) {
     };
     for (const Case& c : cases) {
         std::string out, error;
-        const bool ok = Utf8ToCodePage(c.utf8, c.codePage, &out, &error);
+        const bool ok = Utf8ToCodePage(c.utf8, c.codePage, "the text", &out, &error);
         ASSERT_EQ(ok, c.ok) << c.utf8 << ": " << error;
         if (c.ok) {
             EXPECT_EQ(out, c.bytes);
         } else {
+            EXPECT_EQ(error.rfind("the text ", 0), 0u) << error;
             EXPECT_NE(error.find(c.bytes), std::string::npos) << error;
         }
     }
@@ -46,7 +47,7 @@ TEST(PackCodePage, EveryDefined1252ByteRoundTripsThroughUtf8) {
         const std::string utf8 = Cp1252ToUtf8(byte);
         std::string back, error;
         const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
-        EXPECT_EQ(Utf8ToCodePage(utf8, CodePage::Windows1252, &back, &error), !undefined) << b;
+        EXPECT_EQ(Utf8ToCodePage(utf8, CodePage::Windows1252, "the text", &back, &error), !undefined) << b;
         if (!undefined) {
             EXPECT_EQ(back, byte) << b;
         }

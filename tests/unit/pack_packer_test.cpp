@@ -239,7 +239,7 @@ TEST_F(PackDirectoryTest, RefusesWhatTheFormatOrWindowsCannotHoldAndLeavesNothin
     }
 }
 
-TEST_F(PackDirectoryTest, RefusesAnEmptyFolderAndAStubThatIsAlreadyPacked) {
+TEST_F(PackDirectoryTest, RefusesAnEmptyFolderAndAStubThatIsMissingOrAlreadyPacked) {
     std::string error;
     const std::string empty = tmp_ / "empty";
     fs::create_directories(fs::u8path(empty));
@@ -250,7 +250,15 @@ TEST_F(PackDirectoryTest, RefusesAnEmptyFolderAndAStubThatIsAlreadyPacked) {
     ASSERT_TRUE(Pack(PackOptions(), tmp_ / "packed.exe", &error)) << error;
     EXPECT_FALSE(PackDirectory(tmp_ / "packed.exe", src_, PackOptions(), tmp_ / "o.exe", &summary,
                                &error));
+    EXPECT_NE(error.find("cannot use the stub " + tmp_ / "packed.exe" + ": "), std::string::npos)
+        << error;
     EXPECT_NE(error.find("already written"), std::string::npos) << error;
+
+    // The sentence names the stub and the system's reason.
+    const std::string missing = tmp_ / "missing.exe";
+    EXPECT_FALSE(PackDirectory(missing, src_, PackOptions(), tmp_ / "o.exe", &summary, &error));
+    EXPECT_EQ(error.rfind("cannot open the stub " + missing + ": ", 0), 0u) << error;
+    EXPECT_FALSE(Exists(tmp_ / "o.exe"));
 }
 
 TEST_F(PackDirectoryTest, Windows1252NamesAreConvertedAndComeBackAsUtf8) {

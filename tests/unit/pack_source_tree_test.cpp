@@ -4,6 +4,7 @@
 #include <string>
 
 #include "format/payload_record.h"
+#include "pack/codepage.h"
 #include "pack/source_tree.h"
 #include "pack_test_support.h"
 
@@ -82,7 +83,14 @@ TEST(PackWindowsNames, RefusesWhatWindowsCannotCreate) {
         {".hidden", true},           {"caf\xE9.txt", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(WindowsNameProblem(c.name).empty(), c.ok) << c.name;
+        std::string error;
+        EXPECT_EQ(CheckWindowsName(c.name, &error), c.ok) << c.name;
+        if (!c.ok) {
+            // The sentence names the whole name, shown as UTF-8.
+            EXPECT_NE(error.find("the name " + Cp1252ToUtf8(c.name) + " cannot be created"),
+                      std::string::npos)
+                << error;
+        }
     }
 }
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +12,7 @@
 
 #include "format/le32.h"
 #include "format/payload_record.h"
+#include "pack/host.h"
 #include "pack/pe_resource.h"
 #include "pack/zip_writer.h"
 
@@ -107,14 +106,8 @@ bool Exists(const std::string& path) {
 }
 
 int64_t ModificationTime(const std::string& path) {
-#ifdef _WIN32
-    struct _stat64 st;
-    if (_wstat64(fs::u8path(path).c_str(), &st) != 0) return -1;
-#else
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return -1;
-#endif
-    return static_cast<int64_t>(st.st_mtime);
+    int64_t unixTime = -1;
+    return sfx::pack::ModificationTime(path, &unixTime) ? unixTime : -1;
 }
 
 std::vector<uint8_t> TextContent(size_t size, uint32_t seed) {
