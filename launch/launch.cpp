@@ -1,18 +1,10 @@
 #include "launch/launch.h"
 
-#include "app/message_pump.h"
-#include "app/messages.h"
-#include "app/stub_state.h"
 #include "launch/command_line.h"
 #include "launch/window_wait.h"
-#include "res/resource_ids.h"
-#include "ui/progress_window.h"
-#include "workarea/cleanup.h"
-#include "workarea/workdir.h"
+#include "win32/message_pump.h"
 
 namespace sfx {
-
-SetupRun LastSetupRun;
 
 namespace {
 
@@ -23,7 +15,7 @@ bool DeleteWindowPresent() { return FindWindowA(kDeleteWindowClass, nullptr) != 
 
 }  // namespace
 
-DWORD RunAndWait(const char* commandLine, HWND window) {
+DWORD RunAndWait(const char* commandLine, HWND window, SetupRun* run) {
     // CreateProcessA may write into its command-line argument.
     char line[kSetupCommandLineSize];
     lstrcpynA(line, commandLine, sizeof(line));
@@ -44,10 +36,10 @@ DWORD RunAndWait(const char* commandLine, HWND window) {
     // The exit code is read before the handles go; the stub passes it on.
     DWORD exitCode = 0;
     if (GetExitCodeProcess(process.hProcess, &exitCode) && exitCode != STILL_ACTIVE) {
-        LastSetupRun.state = SetupRunState::Finished;
-        LastSetupRun.exitCode = exitCode;
+        run->state = SetupRunState::Finished;
+        run->exitCode = exitCode;
     } else {
-        LastSetupRun.state = SetupRunState::CodeUnknown;
+        run->state = SetupRunState::CodeUnknown;
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -57,23 +49,6 @@ DWORD RunAndWait(const char* commandLine, HWND window) {
                           DeleteWindowPresent, DrainMessageQueue);
     }
     return 0;
-}
-
-void LaunchSetup(const char* setupCommand) {
-    char commandLine[kSetupCommandLineSize];
-    DWORD error = 0;
-    if (BuildSetupCommandLine(WorkDir, setupCommand, StubArgc, StubArgv, commandLine,
-                              sizeof(commandLine))) {
-        error = RunAndWait(commandLine, ProgressWindow);
-    } else {
-        // Refused rather than cut: a cut command line starts something else.
-        error = ERROR_BUFFER_OVERFLOW;
-    }
-    CleanupPayload(StubInstance);
-    if (error != 0) {
-        LastSetupRun.state = SetupRunState::NotStarted;
-        ReportStringMessage(ProgressWindow, MB_OK, IDS_START_FAILED, static_cast<int>(error));
-    }
 }
 
 }  // namespace sfx

@@ -3,10 +3,14 @@
 
 #include <windows.h>
 
-#include "app/outcome.h"
+#include "win32/outcome.h"
 
 namespace sfx {
 
-OutcomeCode CleanupPayload(HINSTANCE instance);
+// Deletes every record's file below WorkDir (the working directory with its
+// closing backslash; empty when the run has none, and then nothing is
+// deleted) and the record's directory chain, then WorkDir itself when this
+// run created it. Returns the outcome of reading the block and the records.
+OutcomeCode CleanupPayload(HINSTANCE instance, const char* WorkDir, bool WorkDirCreated);
 
 }  // namespace sfx

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/options.h"
-#include "app/outcome.h"
+#include "win32/outcome.h"
 
 namespace sfx {
 namespace {
