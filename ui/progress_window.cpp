@@ -171,7 +171,9 @@ void InitProgressWindow(HINSTANCE instance, ProgressWindowState* state) {
         CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, nullptr, 0);
     state->ProgressWindow = window;
     state->PercentBar = GetDlgItem(window, IDC_PERCENT_BAR);
-    if (window != nullptr) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    if (window != nullptr) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    }
 }
 
 void FreeProgressResources(ProgressWindowState* state) {
