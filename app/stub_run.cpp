@@ -79,23 +79,20 @@ void ShowProgressWindow(const StubRun& run) {
 }
 
 // Starts the setup program with the stub's own arguments, waits for it,
-// cleans up, and then reports a start that failed with message 4.
+// cleans up, and then reports a start that failed (message 4).
 void LaunchSetup(StubRun& run) {
     char commandLine[kSetupCommandLineSize];
-    DWORD error = 0;
+    Failure failure;
+    bool started = false;
     if (BuildSetupCommandLine(run.WorkDir, run.Block.SetupCommand, run.StubArgc, run.StubArgv,
                               commandLine, sizeof(commandLine))) {
-        error = RunAndWait(commandLine, run.Window.ProgressWindow, &run.LastSetupRun);
+        started = RunAndWait(commandLine, run.Window.ProgressWindow, &run.LastSetupRun, &failure);
     } else {
         // Refused rather than cut: a cut command line starts something else.
-        error = ERROR_BUFFER_OVERFLOW;
+        SetupNotStarted(&run.LastSetupRun, &failure, ERROR_BUFFER_OVERFLOW);
     }
     CleanUp(run);
-    if (error != 0) {
-        run.LastSetupRun.state = SetupRunState::NotStarted;
-        ReportStringMessage(run.Messages, run.Window.ProgressWindow, MB_OK, IDS_START_FAILED,
-                            static_cast<int>(error));
-    }
+    if (!started) ReportFailure(run, failure);
 }
 
 // From the configuration block to the setup program's clean-up.

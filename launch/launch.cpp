@@ -2,6 +2,7 @@
 
 #include "launch/command_line.h"
 #include "launch/window_wait.h"
+#include "res/resource_ids.h"
 #include "win32/message_pump.h"
 
 namespace sfx {
@@ -15,7 +16,13 @@ bool DeleteWindowPresent() { return FindWindowA(kDeleteWindowClass, nullptr) != 
 
 }  // namespace
 
-DWORD RunAndWait(const char* commandLine, HWND window, SetupRun* run) {
+bool SetupNotStarted(SetupRun* run, Failure* failure, DWORD error) {
+    run->state = SetupRunState::NotStarted;
+    Fail(failure, kOutcomeSuccess, IDS_START_FAILED, nullptr, static_cast<int32_t>(error));
+    return false;
+}
+
+bool RunAndWait(const char* commandLine, HWND window, SetupRun* run, Failure* failure) {
     // CreateProcessA may write into its command-line argument.
     char line[kSetupCommandLineSize];
     lstrcpynA(line, commandLine, sizeof(line));
@@ -26,7 +33,7 @@ DWORD RunAndWait(const char* commandLine, HWND window, SetupRun* run) {
     PROCESS_INFORMATION process = {};
     if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process)) {
-        return GetLastError();
+        return SetupNotStarted(run, failure, GetLastError());
     }
     ShowWindow(window, SW_HIDE);
     for (;;) {
@@ -48,7 +55,7 @@ DWORD RunAndWait(const char* commandLine, HWND window, SetupRun* run) {
         WaitForWindowGone([] { return static_cast<uint32_t>(GetTickCount()); },
                           DeleteWindowPresent, DrainMessageQueue);
     }
-    return 0;
+    return true;
 }
 
 }  // namespace sfx

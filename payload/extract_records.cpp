@@ -16,11 +16,13 @@ namespace sfx {
 namespace {
 
 // Creates the temporary archive empty (or cuts an existing one to length 0)
-// and closes it again. Returns 0, or the error number of the failure.
-int CreateTempArchive(const char* path) {
+// and closes it again. False, with the C runtime's error number, on failure.
+bool CreateTempArchive(const char* path, int* errorNumber) {
     FileHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.valid() ? 0 : PosixErrorNumber(GetLastError());
+    if (file.valid()) return true;
+    *errorNumber = PosixErrorNumber(GetLastError());
+    return false;
 }
 
 // Copies a record's data from the executable into the temporary archive in
@@ -83,8 +85,8 @@ OutcomeCode ExtractRecord(ReadStream& self, size_t prefixLength, const char* Wor
     if (named != kOutcomeSuccess) return named;
     if (!CreateDirChain(WorkDir, paths.RelativeDir, failure)) return failure->Outcome;
     // The executable is closed before either message is shown.
-    const int errorNumber = CreateTempArchive(paths.TempArchive);
-    if (errorNumber != 0) {
+    int errorNumber = 0;
+    if (!CreateTempArchive(paths.TempArchive, &errorNumber)) {
         self.Close();
         return Fail(failure, kOutcomeTempArchiveFailed, IDS_CANNOT_CREATE_FILE, paths.TempArchive,
                     errorNumber);
