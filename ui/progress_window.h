@@ -41,7 +41,7 @@ constexpr COLORREF kBarDarkBlue = RGB(0, 0, 128);
 // handles stay null.
 void InitProgressWindow(HINSTANCE instance, ProgressWindowState* state);
 
-// The state a progress window was created with; null for any other window.
+// The state that InitProgressWindow attached to the window; null before.
 ProgressWindowState* ProgressStateOf(HWND window);
 
 // Deletes the three brushes and the frame pens; does not destroy the window.
