@@ -1,20 +1,8 @@
-// The stub's entry point: window set-up, options, working directory, the
-// extraction run, and the reaction to its outcome.
+// The stub's entry point: the argument vector, the DLL search order, and the
+// run (app/stub_run.cpp), whose result is the process exit code.
 #include <windows.h>
 
-#include <cstdlib>
-
-#include "app/messages.h"
-#include "app/outcome.h"
-#include "app/stub_state.h"
-#include "launch/launch.h"
-#include "payload/extraction_run.h"
-#include "res/resource_ids.h"
-#include "ui/progress_window.h"
-#include "workarea/cleanup.h"
-#include "workarea/workdir.h"
-
-namespace sfx {
+#include "app/stub_run.h"
 
 namespace {
 
@@ -34,60 +22,7 @@ void RestrictDllSearch() {
     SetDllDirectoryA("");
 }
 
-// Shows the message that belongs to a failed outcome.
-void ReportOutcome(OutcomeCode outcome, OutcomeMessage message) {
-    switch (message) {
-        case OutcomeMessage::None:
-            break;
-        case OutcomeMessage::ExtractFailed:
-            ReportStringMessage(nullptr, MB_OK, IDS_EXTRACT_FAILED, static_cast<int>(outcome));
-            break;
-        case OutcomeMessage::BadFormat:
-            ReportStringMessage(nullptr, MB_OK, IDS_BAD_FORMAT);
-            break;
-        case OutcomeMessage::WrongPassword:
-            ReportStringMessage(nullptr, MB_OK, IDS_WRONG_PASSWORD);
-            break;
-        case OutcomeMessage::DecompressFailed:
-            ReportStringMessage(nullptr, MB_OK, IDS_DECOMPRESS_FAILED, FailedRecordName);
-            break;
-    }
-}
-
 }  // namespace
-
-int StubMain(HINSTANCE instance, int argc, char** argv) {
-    RestrictDllSearch();
-    StubInstance = instance;
-    StubArgc = argc;
-    StubArgv = argv;
-    InitProgressWindow(instance);
-    ParseOptions(StubArgc, StubArgv, &Options);
-    if (Options.SilentMode) InitSilentLog(instance);
-
-    WorkDir[0] = '\0';
-    if (!ChooseWorkDir(WorkDir)) {
-        // Without a directory of its own the stub would extract into, and
-        // later delete from, whatever directory is current: it stops here.
-        ReportStringMessage(nullptr, MB_OK, IDS_NO_WORKDIR);
-        FreeProgressResources();
-        return kExitNoWorkDir;
-    }
-
-    const OutcomeCode outcome = RunExtraction(instance);
-    if (outcome == kOutcomeSuccess) {
-        DestroyWindow(ProgressWindow);
-    } else {
-        ShowWindow(ProgressWindow, SW_HIDE);
-        const OutcomeReaction reaction = ReactionFor(outcome);
-        ReportOutcome(outcome, reaction.message);
-        if (reaction.cleanup) CleanupPayload(instance);
-    }
-    FreeProgressResources();
-    return ExitCodeFor(outcome, LastSetupRun.state, LastSetupRun.exitCode);
-}
-
-}  // namespace sfx
 
 // The stub is linked without the C runtime's start-up code, which would
 // cost it several kilobytes; it has no static constructors to run. The
@@ -108,5 +43,6 @@ extern "C" void __cdecl StubEntry() {
         argc = 0;
         argv = none;
     }
+    RestrictDllSearch();
     ExitProcess(static_cast<UINT>(sfx::StubMain(GetModuleHandleA(nullptr), argc, argv)));
 }

@@ -1,18 +1,11 @@
 #include "launch/launch.h"
 
-#include "app/message_pump.h"
-#include "app/messages.h"
-#include "app/stub_state.h"
 #include "launch/command_line.h"
 #include "launch/window_wait.h"
 #include "res/resource_ids.h"
-#include "ui/progress_window.h"
-#include "workarea/cleanup.h"
-#include "workarea/workdir.h"
+#include "win32/message_pump.h"
 
 namespace sfx {
-
-SetupRun LastSetupRun;
 
 namespace {
 
@@ -23,7 +16,13 @@ bool DeleteWindowPresent() { return FindWindowA(kDeleteWindowClass, nullptr) != 
 
 }  // namespace
 
-DWORD RunAndWait(const char* commandLine, HWND window) {
+bool SetupNotStarted(SetupRun* run, Failure* failure, DWORD error) {
+    run->state = SetupRunState::NotStarted;
+    Fail(failure, kOutcomeSuccess, IDS_START_FAILED, nullptr, static_cast<int32_t>(error));
+    return false;
+}
+
+bool RunAndWait(const char* commandLine, HWND window, SetupRun* run, Failure* failure) {
     // CreateProcessA may write into its command-line argument.
     char line[kSetupCommandLineSize];
     lstrcpynA(line, commandLine, sizeof(line));
@@ -34,7 +33,7 @@ DWORD RunAndWait(const char* commandLine, HWND window) {
     PROCESS_INFORMATION process = {};
     if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process)) {
-        return GetLastError();
+        return SetupNotStarted(run, failure, GetLastError());
     }
     ShowWindow(window, SW_HIDE);
     for (;;) {
@@ -44,10 +43,10 @@ DWORD RunAndWait(const char* commandLine, HWND window) {
     // The exit code is read before the handles go; the stub passes it on.
     DWORD exitCode = 0;
     if (GetExitCodeProcess(process.hProcess, &exitCode) && exitCode != STILL_ACTIVE) {
-        LastSetupRun.state = SetupRunState::Finished;
-        LastSetupRun.exitCode = exitCode;
+        run->state = SetupRunState::Finished;
+        run->exitCode = exitCode;
     } else {
-        LastSetupRun.state = SetupRunState::CodeUnknown;
+        run->state = SetupRunState::CodeUnknown;
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -56,24 +55,7 @@ DWORD RunAndWait(const char* commandLine, HWND window) {
         WaitForWindowGone([] { return static_cast<uint32_t>(GetTickCount()); },
                           DeleteWindowPresent, DrainMessageQueue);
     }
-    return 0;
-}
-
-void LaunchSetup(const char* setupCommand) {
-    char commandLine[kSetupCommandLineSize];
-    DWORD error = 0;
-    if (BuildSetupCommandLine(WorkDir, setupCommand, StubArgc, StubArgv, commandLine,
-                              sizeof(commandLine))) {
-        error = RunAndWait(commandLine, ProgressWindow);
-    } else {
-        // Refused rather than cut: a cut command line starts something else.
-        error = ERROR_BUFFER_OVERFLOW;
-    }
-    CleanupPayload(StubInstance);
-    if (error != 0) {
-        LastSetupRun.state = SetupRunState::NotStarted;
-        ReportStringMessage(ProgressWindow, MB_OK, IDS_START_FAILED, static_cast<int>(error));
-    }
+    return true;
 }
 
 }  // namespace sfx

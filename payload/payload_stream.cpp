@@ -4,8 +4,7 @@
 
 #include "format/le32.h"
 #include "format/scramble.h"
-#include "workarea/path_helpers.h"
-#include "workarea/workdir.h"
+#include "win32/path_helpers.h"
 
 namespace sfx {
 
@@ -33,8 +32,8 @@ OutcomeCode OpenOwnPayload(HINSTANCE instance, const ConfigBlock& block, bool ch
     return kOutcomeSuccess;
 }
 
-OutcomeCode ReadRecordName(ReadStream& self, size_t prefixLength, RecordHead* head,
-                           RecordPaths* paths) {
+OutcomeCode ReadRecordName(ReadStream& self, size_t prefixLength, const char* WorkDir,
+                           RecordHead* head, RecordPaths* paths) {
     uint8_t field[4];
     if (!self.Read(field, 4)) return kOutcomeShortRecordRead;
     head->NameLength = ReadLE32(field);

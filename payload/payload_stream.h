@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "app/outcome.h"
-#include "app/file_stream.h"
+#include "win32/outcome.h"
+#include "win32/file_stream.h"
 #include "format/config_block.h"
 #include "format/payload_record.h"
 #include "format/record_paths.h"
@@ -19,10 +19,11 @@ OutcomeCode OpenOwnPayload(HINSTANCE instance, const ConfigBlock& block, bool ch
                            ReadStream* self);
 
 // NameLength and Name (descrambled, terminated), then the paths the name
-// leads to below WorkDir. Returns 0; -6 on a short read; -7 for a length out
-// of range or a name that would leave WorkDir or not fit its paths.
-OutcomeCode ReadRecordName(ReadStream& self, size_t prefixLength, RecordHead* head,
-                           RecordPaths* paths);
+// leads to below WorkDir (the working directory, with its closing
+// backslash). Returns 0; -6 on a short read; -7 for a length out of range or
+// a name that would leave WorkDir or not fit its paths.
+OutcomeCode ReadRecordName(ReadStream& self, size_t prefixLength, const char* WorkDir,
+                           RecordHead* head, RecordPaths* paths);
 // DosDateTime and DataSize. Returns 0; -6 on a short read; -7 for a DataSize
 // below 1.
 OutcomeCode ReadRecordTail(ReadStream& self, RecordHead* head);

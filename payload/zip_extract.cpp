@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "app/message_pump.h"
-#include "app/win_handle.h"
+#include "win32/message_pump.h"
+#include "win32/win_handle.h"
 #include "payload/zip_reader.h"
 #include "ui/progress_window.h"
 
@@ -16,6 +16,7 @@ constexpr DWORD kMemberAttributeMask = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_
                                        FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 struct ExtractContext {
+    HWND progressWindow;
     FileHandle archive;
     FileHandle member;
 };
@@ -69,23 +70,25 @@ bool CloseMember(void* context, const ZipMemberInfo& member) {
     return true;
 }
 
-void SendProgress(void*, int32_t percent) {
+void SendProgress(void* context, int32_t percent) {
+    auto* ctx = static_cast<ExtractContext*>(context);
     // wParam carries the percentage cut to 16 bits and sign-extended.
     const WPARAM wParam = static_cast<WPARAM>(static_cast<INT_PTR>(static_cast<int16_t>(percent)));
-    SendMessageA(ProgressWindow, WM_EXTRACT_PROGRESS, wParam, static_cast<LPARAM>(percent));
+    SendMessageA(ctx->progressWindow, WM_EXTRACT_PROGRESS, wParam, static_cast<LPARAM>(percent));
 }
 
 void Pump(void*) { DrainMessageQueue(); }
 
 }  // namespace
 
-int32_t ExtractMemberArchive(const char* path) {
+int32_t ExtractMemberArchive(const char* path, HWND progressWindow) {
     // A path that does not fit is refused, never cut.
     char archivePath[MAX_PATH];
     if (path == nullptr || lstrlenA(path) >= MAX_PATH) return kZipCannotOpen;
     lstrcpyA(archivePath, path);
 
     ExtractContext context;
+    context.progressWindow = progressWindow;
     context.archive = FileHandle(CreateFileA(archivePath, GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!context.archive.valid()) return kZipCannotOpen;

@@ -1,9 +1,6 @@
 #include "ui/password.h"
 
-#include "app/messages.h"
-#include "app/stub_state.h"
 #include "format/config_block.h"
-#include "payload/config_load.h"
 #include "res/resource_ids.h"
 #include "ui/progress_window.h"
 
@@ -19,39 +16,43 @@ constexpr int kMaxPasswordLength = static_cast<int>(kPasswordSize) - 1;
 // one there: the limit stops typing and pasting) equals no configured
 // password, so it is refused rather than cut to a prefix that might match.
 bool TypedPasswordMatches(HWND dialog) {
+    const auto* password = reinterpret_cast<const char*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    if (password == nullptr) return false;
     HWND edit = GetDlgItem(dialog, IDC_PASSWORD_EDIT);
     if (GetWindowTextLengthA(edit) > kMaxPasswordLength) return false;
     char typed[kPasswordSize] = {};
     GetWindowTextA(edit, typed, sizeof(typed));
-    const bool matches = lstrcmpA(typed, Password) == 0;
+    const bool matches = lstrcmpA(typed, password) == 0;
     SecureZeroMemory(typed, sizeof(typed));
     return matches;
 }
 
 }  // namespace
 
-bool ConfirmInstall(const char* productTitle) {
-    if (productTitle[0] == '\0' || Options.SilentMode) return true;
+bool ConfirmInstall(const MessageSink& sink, const char* productTitle) {
+    if (productTitle[0] == '\0' || sink.SilentMode) return true;
     const int answer =
-        ReportStringMessage(nullptr, MB_YESNO, IDS_CONFIRM_INSTALL, productTitle);
+        ReportStringMessage(sink, nullptr, MB_YESNO, IDS_CONFIRM_INSTALL, productTitle);
     return answer != IDNO;
 }
 
-bool CheckPassword() {
+bool CheckPassword(const MessageSink& sink, const PasswordGate& gate) {
     // A -p value that did not fit was emptied by the option parser; it still
     // counts as given and can match nothing.
-    if (Options.CommandLinePasswordTooLong) return false;
-    if (Options.CommandLinePassword[0] != '\0' || Options.SilentMode) {
-        return lstrcmpA(Options.CommandLinePassword, Password) == 0;
+    if (gate.CommandLinePasswordTooLong) return false;
+    if (gate.CommandLinePassword[0] != '\0' || sink.SilentMode) {
+        return lstrcmpA(gate.CommandLinePassword, gate.Password) == 0;
     }
-    const INT_PTR result = DialogBoxParamA(StubInstance, MAKEINTRESOURCEA(IDD_PASSWORD), nullptr,
-                                           PasswordDlgProc, 0);
+    const INT_PTR result =
+        DialogBoxParamA(sink.Instance, MAKEINTRESOURCEA(IDD_PASSWORD), nullptr, PasswordDlgProc,
+                        reinterpret_cast<LPARAM>(gate.Password));
     return result == kPasswordAccepted;
 }
 
-INT_PTR CALLBACK PasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK PasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
+            SetWindowLongPtrA(dialog, DWLP_USER, lParam);
             SendDlgItemMessageA(dialog, IDC_PASSWORD_EDIT, EM_LIMITTEXT, kMaxPasswordLength, 0);
             CentreWindowOnScreen(dialog);
             return TRUE;  // the focus goes to the edit field

@@ -2,30 +2,29 @@
 
 #include <windows.h>
 
-#include "app/message_pump.h"
+#include "win32/message_pump.h"
 #include "ui/progress_window.h"
 
 namespace sfx {
 
-ProgressState Progress;
-
-void UpdateProgress(int32_t part) {
+void UpdateProgress(ProgressWindowState& window, int32_t part) {
+    ProgressState& progress = *window.Progress;
     DrainMessageQueue();
     // The configuration block refuses a chunk total below 1; a message that
     // arrives before the block is read (the window exists from the start and
     // anyone may send it 1124) must not divide by zero, so it leaves the bar.
-    if (HasProgressDenominator(Progress)) {
-        const int32_t value = ComputeProgressValue(Progress, part);
-        if (value != Progress.LastShown) {
-            Progress.LastShown = value;
+    if (HasProgressDenominator(progress)) {
+        const int32_t value = ComputeProgressValue(progress, part);
+        if (value != progress.LastShown) {
+            progress.LastShown = value;
             char text[kProgressTextSize];
             FormatProgressValue(value, text);
-            SetWindowTextA(PercentBar, text);
-            InvalidateRect(PercentBar, nullptr, FALSE);
-            UpdateWindow(PercentBar);
+            SetWindowTextA(window.PercentBar, text);
+            InvalidateRect(window.PercentBar, nullptr, FALSE);
+            UpdateWindow(window.PercentBar);
         }
     }
-    UpdateWindow(ProgressWindow);
+    UpdateWindow(window.ProgressWindow);
 }
 
 }  // namespace sfx

@@ -1,20 +1,10 @@
 #include "ui/progress_window.h"
 
-#include "app/stub_state.h"
 #include "res/resource_ids.h"
 #include "ui/progress_state.h"
 #include "ui/progress_update.h"
-#include "workarea/cleanup.h"
 
 namespace sfx {
-
-HWND ProgressWindow;
-HWND PercentBar;
-
-HBRUSH FaceBrush;
-HBRUSH WhiteBrush;
-HBRUSH DarkBlueBrush;
-HPEN FramePens[kFramePenCount];
 
 namespace {
 
@@ -47,29 +37,31 @@ void CentreWindowOnScreen(HWND window) {
     MoveWindow(window, x, y, width, height, TRUE);
 }
 
-void CreateFramePens() {
-    FramePens[kHighlightPen] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-    FramePens[kFacePen] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
-    FramePens[kShadowPen] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-    FramePens[kTextPen] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
+void CreateFramePens(ProgressWindowState* state) {
+    HPEN* pens = state->FramePens;
+    pens[kHighlightPen] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    pens[kFacePen] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
+    pens[kShadowPen] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    pens[kTextPen] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
 }
 
-void DeleteFramePens() {
-    for (HPEN& pen : FramePens) {
+void DeleteFramePens(ProgressWindowState* state) {
+    for (HPEN& pen : state->FramePens) {
         if (pen != nullptr) DeleteObject(pen);
         pen = nullptr;
     }
 }
 
-void DrawSunkenFrame(HDC dc, const RECT& r) {
+void DrawSunkenFrame(const ProgressWindowState& state, HDC dc, const RECT& r) {
+    const HPEN* pens = state.FramePens;
     const int l = r.left, t = r.top, rt = r.right, b = r.bottom;
-    Line(dc, FramePens[kShadowPen], l, b, l, t, rt, t);
-    Line(dc, FramePens[kTextPen], l + 1, b - 1, l + 1, t + 1, rt - 1, t + 1);
-    Line(dc, FramePens[kHighlightPen], l, b, rt, b, rt, t);
-    Line(dc, FramePens[kFacePen], l + 1, b - 1, rt - 1, b - 1, rt - 1, t);
+    Line(dc, pens[kShadowPen], l, b, l, t, rt, t);
+    Line(dc, pens[kTextPen], l + 1, b - 1, l + 1, t + 1, rt - 1, t + 1);
+    Line(dc, pens[kHighlightPen], l, b, rt, b, rt, t);
+    Line(dc, pens[kFacePen], l + 1, b - 1, rt - 1, b - 1, rt - 1, t);
 }
 
-void PaintProgressBar(const DRAWITEMSTRUCT* item) {
+void PaintProgressBar(const ProgressWindowState& state, const DRAWITEMSTRUCT* item) {
     HDC dc = item->hDC;
     RECT client;
     GetClientRect(item->hwndItem, &client);
@@ -77,7 +69,7 @@ void PaintProgressBar(const DRAWITEMSTRUCT* item) {
     const int height = client.bottom;
 
     const RECT frame = {0, 0, width - 1, height - 1};
-    DrawSunkenFrame(dc, frame);
+    DrawSunkenFrame(state, dc, frame);
 
     char label[kLabelSize] = {};
     int textLength = GetWindowTextA(item->hwndItem, label, kBarTextSize);
@@ -92,8 +84,8 @@ void PaintProgressBar(const DRAWITEMSTRUCT* item) {
     const int split = BarSplitPoint(percent, width);
     const RECT dark = {2, 2, split, height - 2};
     const RECT light = {split, 2, width - 2, height - 2};
-    FillRect(dc, &dark, DarkBlueBrush);
-    FillRect(dc, &light, WhiteBrush);
+    FillRect(dc, &dark, state.DarkBlueBrush);
+    FillRect(dc, &light, state.WhiteBrush);
 
     SIZE extent = {0, 0};
     GetTextExtentPoint32A(dc, label, labelLength, &extent);
@@ -108,7 +100,14 @@ void PaintProgressBar(const DRAWITEMSTRUCT* item) {
     ExtTextOutA(dc, tx, ty, ETO_OPAQUE | ETO_CLIPPED, &light, label, labelLength, nullptr);
 }
 
+ProgressWindowState* ProgressStateOf(HWND window) {
+    return reinterpret_cast<ProgressWindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
 LRESULT CALLBACK ProgressWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Null until InitProgressWindow has attached the state, that is during
+    // the window's creation.
+    ProgressWindowState* state = ProgressStateOf(window);
     switch (message) {
         case WM_CREATE:
             CentreWindowOnScreen(window);
@@ -121,9 +120,9 @@ LRESULT CALLBACK ProgressWndProc(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_ENDSESSION:
             // Windows is logging off or shutting down: remove what was
             // extracted, wherever the run happens to be.
-            if (wParam != 0) {
-                CleanupPayload(StubInstance);
-                DestroyWindow(ProgressWindow);
+            if (wParam != 0 && state != nullptr) {
+                if (state->OnEndSession != nullptr) state->OnEndSession(state->EndSessionContext);
+                DestroyWindow(state->ProgressWindow);
             }
             return 0;
         case WM_SETCURSOR:
@@ -131,14 +130,17 @@ LRESULT CALLBACK ProgressWndProc(HWND window, UINT message, WPARAM wParam, LPARA
             SetCursor(LoadCursorA(nullptr, IDC_WAIT));
             return 1;
         case WM_DRAWITEM: {
+            if (state == nullptr) break;
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
             const int saved = SaveDC(item->hDC);
-            PaintProgressBar(item);
+            PaintProgressBar(*state, item);
             RestoreDC(item->hDC, saved);
             break;
         }
         case WM_EXTRACT_PROGRESS:
-            UpdateProgress(static_cast<int32_t>(wParam));
+            if (state != nullptr && state->Progress != nullptr) {
+                UpdateProgress(*state, static_cast<int32_t>(wParam));
+            }
             break;
         default:
             break;
@@ -146,11 +148,11 @@ LRESULT CALLBACK ProgressWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void InitProgressWindow(HINSTANCE instance) {
-    FaceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    WhiteBrush = CreateSolidBrush(kBarWhite);
-    DarkBlueBrush = CreateSolidBrush(kBarDarkBlue);
-    CreateFramePens();
+void InitProgressWindow(HINSTANCE instance, ProgressWindowState* state) {
+    state->FaceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    state->WhiteBrush = CreateSolidBrush(kBarWhite);
+    state->DarkBlueBrush = CreateSolidBrush(kBarDarkBlue);
+    CreateFramePens(state);
 
     WNDCLASSA wc = {};
     wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -160,21 +162,25 @@ void InitProgressWindow(HINSTANCE instance) {
     wc.hInstance = instance;
     wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_BOX));
     wc.hCursor = LoadCursorA(nullptr, IDC_WAIT);
-    wc.hbrBackground = FaceBrush;
+    wc.hbrBackground = state->FaceBrush;
     wc.lpszMenuName = nullptr;
     wc.lpszClassName = kProgressClassName;
     RegisterClassA(&wc);
 
-    ProgressWindow =
+    HWND window =
         CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, nullptr, 0);
-    PercentBar = GetDlgItem(ProgressWindow, IDC_PERCENT_BAR);
+    state->ProgressWindow = window;
+    state->PercentBar = GetDlgItem(window, IDC_PERCENT_BAR);
+    if (window != nullptr) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    }
 }
 
-void FreeProgressResources() {
-    DeleteBrush(&FaceBrush);
-    DeleteBrush(&WhiteBrush);
-    DeleteBrush(&DarkBlueBrush);
-    DeleteFramePens();
+void FreeProgressResources(ProgressWindowState* state) {
+    DeleteBrush(&state->FaceBrush);
+    DeleteBrush(&state->WhiteBrush);
+    DeleteBrush(&state->DarkBlueBrush);
+    DeleteFramePens(state);
 }
 
 }  // namespace sfx

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "app/messages.h"
 #include "res/resource_ids.h"
-#include "workarea/path_helpers.h"
+#include "win32/path_helpers.h"
 
 namespace sfx {
 
@@ -48,40 +47,39 @@ CreateError ClassifyCreateError(DWORD code) {
 }
 
 // Message 9, naming the directory that could not be made.
-void ReportLevelFailure(const char* levelPath) {
-    ReportStringMessage(nullptr, MB_OK, IDS_CANNOT_CREATE_DIR, levelPath);
+bool LevelFailed(Failure* failure, const char* levelPath) {
+    Fail(failure, kOutcomeDirChainFailed, IDS_CANNOT_CREATE_DIR, levelPath);
+    return false;
 }
 
 }  // namespace
 
-int IsDirWritable(const char* dir) {
+bool IsDirWritable(const char* dir) {
     char path[MAX_PATH];
     const size_t dirLength = std::strlen(dir);
     // Room for a backslash, the probe name and the terminator.
-    if (dirLength + 1 + sizeof(kProbeName) > sizeof(path)) return 0;
+    if (dirLength + 1 + sizeof(kProbeName) > sizeof(path)) return false;
     std::memcpy(path, dir, dirLength + 1);
     AppendBackslash(path);
     std::strcat(path, kProbeName);
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
+    if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
     DeleteFileA(path);
-    return 1;
+    return true;
 }
 
-int CreateDirChainWith(const char* base, const char* chain, CreateDirectoryFn createDirectory) {
-    if (chain[0] == '\0') return 1;
+bool CreateDirChainWith(const char* base, const char* chain, CreateDirectoryFn createDirectory,
+                        Failure* failure) {
+    if (chain[0] == '\0') return true;
     const size_t baseLength = std::strlen(base);
     // Callers pass paths of at most 259 characters; anything longer cannot be
     // joined into a level path, so the base is named as what failed.
-    if (baseLength >= MAX_PATH || std::strlen(chain) >= MAX_PATH) {
-        ReportLevelFailure(base);
-        return 0;
-    }
+    if (baseLength >= MAX_PATH || std::strlen(chain) >= MAX_PATH) return LevelFailed(failure, base);
     for (int32_t n = 1;; ++n) {
         const int32_t k = FindNthChar(chain, '\\', n);
-        if (k == 0) return 1;
+        if (k == 0) return true;
         const size_t levelLength = baseLength + static_cast<size_t>(k);
         // The level path is base followed by the chain's first k bytes. One
         // longer than kLevelPathSize allows is refused rather than cut; it is
@@ -90,10 +88,7 @@ int CreateDirChainWith(const char* base, const char* chain, CreateDirectoryFn cr
         std::memcpy(levelPath, base, baseLength);
         std::memcpy(levelPath + baseLength, chain, static_cast<size_t>(k));
         levelPath[levelLength] = '\0';
-        if (levelLength >= kLevelPathSize) {
-            ReportLevelFailure(levelPath);
-            return 0;
-        }
+        if (levelLength >= kLevelPathSize) return LevelFailed(failure, levelPath);
 
         if (createDirectory(levelPath, nullptr)) continue;
         bool present = false;
@@ -104,29 +99,26 @@ int CreateDirChainWith(const char* base, const char* chain, CreateDirectoryFn cr
             case CreateError::AccessDenied:
                 // Some file systems refuse the creation of a directory that
                 // exists; it counts when a file can be made inside it.
-                present = IsDirWritable(levelPath) != 0;
+                present = IsDirWritable(levelPath);
                 break;
             case CreateError::Other:
                 present = true;  // already there, among others
                 break;
         }
-        if (!present) {
-            ReportLevelFailure(levelPath);
-            return 0;
-        }
+        if (!present) return LevelFailed(failure, levelPath);
     }
 }
 
-int CreateDirChain(const char* base, const char* chain) {
-    return CreateDirChainWith(base, chain, CreateDirectoryA);
+bool CreateDirChain(const char* base, const char* chain, Failure* failure) {
+    return CreateDirChainWith(base, chain, CreateDirectoryA, failure);
 }
 
-int RemoveDirChain(const char* base, const char* chain) {
-    if (chain[0] == '\0') return 1;
+void RemoveDirChain(const char* base, const char* chain) {
+    if (chain[0] == '\0') return;
     const size_t baseLength = std::strlen(base);
     const size_t chainLength = std::strlen(chain);
     // Inputs that do not fit the path buffers name nothing this stub made.
-    if (baseLength >= MAX_PATH || chainLength >= MAX_PATH) return 1;
+    if (baseLength >= MAX_PATH || chainLength >= MAX_PATH) return;
 
     char baseKey[MAX_PATH];
     std::memcpy(baseKey, base, baseLength + 1);
@@ -163,7 +155,6 @@ int RemoveDirChain(const char* base, const char* chain) {
         if (EndsWithChar(path, '\\')) path[std::strlen(path) - 1] = '\0';
         if (lstrcmpiA(path, baseKey) != 0) RemoveDirectoryA(path);
     }
-    return 1;
 }
 
 }  // namespace sfx

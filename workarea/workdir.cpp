@@ -4,9 +4,6 @@
 
 namespace sfx {
 
-char WorkDir[kWorkDirSize];
-BOOL WorkDirCreated;
-
 namespace {
 
 constexpr char kNamePrefix[] = "~EXB";
@@ -59,19 +56,19 @@ uint64_t DriveFreeBytes(const char* root) {
     return static_cast<uint64_t>(freeClusters) * bytesPerSector * sectorsPerCluster;
 }
 
-int TryWorkDirBase(const char* base, char* workDir, uint64_t requiredBytes,
-                   const DriveQueries& queries) {
+bool TryWorkDirBase(const char* base, char* workDir, uint64_t requiredBytes,
+                    const DriveQueries& queries) {
     // An absent or empty base (TEMP set to nothing) names no directory.
-    if (base == nullptr || base[0] == '\0') return 0;
+    if (base == nullptr || base[0] == '\0') return false;
     const size_t baseLength = std::strlen(base);
-    if (baseLength > kMaxBaseLength) return 0;
+    if (baseLength > kMaxBaseLength) return false;
 
     char copy[MAX_PATH];
     std::memcpy(copy, base, baseLength + 1);
     // Only the last byte is looked at here, not the last character.
     size_t length = baseLength;
     if (copy[length - 1] != '\\') {
-        if (length == kMaxBaseLength) return 0;
+        if (length == kMaxBaseLength) return false;
         copy[length++] = '\\';
         copy[length] = '\0';
     }
@@ -82,11 +79,11 @@ int TryWorkDirBase(const char* base, char* workDir, uint64_t requiredBytes,
     // Only a full path on a drive will do: its first three bytes name the
     // drive, and it stays the same directory when the current one changes.
     if (length < 3 || copy[0] < 'A' || copy[0] > 'Z' || copy[1] != ':' || copy[2] != '\\') {
-        return 0;
+        return false;
     }
     char root[4] = {copy[0], copy[1], copy[2], '\0'};
-    if (queries.driveType(root) == DRIVE_REMOVABLE) return 0;
-    if (queries.freeBytes(root) < requiredBytes) return 0;
+    if (queries.driveType(root) == DRIVE_REMOVABLE) return false;
+    if (queries.freeBytes(root) < requiredBytes) return false;
 
     // Only a directory created here is taken: a name that exists already is
     // passed over for the next number.
@@ -95,21 +92,19 @@ int TryWorkDirBase(const char* base, char* workDir, uint64_t requiredBytes,
         wsprintfA(candidate, "%s%s%04X", copy, kNamePrefix, n);
         if (CreateDirectoryA(candidate, nullptr)) {
             wsprintfA(workDir, "%s\\", candidate);
-            WorkDirCreated = TRUE;
-            return 1;
+            return true;
         }
         const DWORD error = GetLastError();
         if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
         // A free name that cannot be created means the base refuses new
         // directories (missing, read-only, denied): every other number would
         // fail the same way.
-        if (NameIsFree(candidate)) return 0;
+        if (NameIsFree(candidate)) return false;
     }
-    return 0;
+    return false;
 }
 
 bool ChooseWorkDirWith(char* workDir, const DriveQueries& queries) {
-    WorkDirCreated = FALSE;
     workDir[0] = '\0';
     uint64_t requiredBytes = 0;
     if (!OwnFileLength(&requiredBytes)) return false;
@@ -125,7 +120,7 @@ bool ChooseWorkDirWith(char* workDir, const DriveQueries& queries) {
     char windowsDir[MAX_PATH];
     const UINT windowsLength = GetWindowsDirectoryA(windowsDir, sizeof(windowsDir));
     if (windowsLength == 0 || windowsLength >= sizeof(windowsDir)) return false;
-    return TryWorkDirBase(windowsDir, workDir, requiredBytes, queries) != 0;
+    return TryWorkDirBase(windowsDir, workDir, requiredBytes, queries);
 }
 
 bool ChooseWorkDir(char* workDir) { return ChooseWorkDirWith(workDir, kSystemDriveQueries); }

@@ -10,15 +10,11 @@ namespace sfx {
 
 constexpr size_t kWorkDirSize = 128;
 
-// The working directory with its closing backslash; empty when none.
-extern char WorkDir[kWorkDirSize];
-// True when this run created WorkDir; after a successful selection it always
-// is, since the selection only ever takes a directory it made itself.
-extern BOOL WorkDirCreated;
-
 // Picks and creates a fresh working directory under TEMP or, failing that,
-// under the Windows directory. Returns false when none could be created;
-// workDir is then empty.
+// under the Windows directory, and writes it with its closing backslash to
+// workDir (kWorkDirSize bytes). Returns false when none could be created;
+// workDir is then empty. The selection only ever takes a directory it made
+// itself, so true also means that this run created workDir.
 bool ChooseWorkDir(char* workDir);
 
 // The free bytes of the drive with the given root; 0 when they cannot be read.
@@ -32,12 +28,12 @@ struct DriveQueries {
 extern const DriveQueries kSystemDriveQueries;
 
 // Creates a fresh ~EXBnnnn directory under base and writes it, with its
-// closing backslash, to workDir (kWorkDirSize bytes). Returns 0 and leaves
+// closing backslash, to workDir (kWorkDirSize bytes). Returns false and leaves
 // workDir alone when base is absent or empty, too long, on a removable drive,
 // on a drive with fewer than requiredBytes free, or when no name under it can
 // be created.
-int TryWorkDirBase(const char* base, char* workDir, uint64_t requiredBytes,
-                   const DriveQueries& queries = kSystemDriveQueries);
+bool TryWorkDirBase(const char* base, char* workDir, uint64_t requiredBytes,
+                    const DriveQueries& queries = kSystemDriveQueries);
 
 // ChooseWorkDir with substituted drive queries.
 bool ChooseWorkDirWith(char* workDir, const DriveQueries& queries);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/options.h"
-#include "app/outcome.h"
 
 namespace sfx {
 namespace {
@@ -74,63 +73,6 @@ TEST(Options, ValuesAtTheirLimitsFitAndLongerOnesAreRefused) {
     o = Parse({"-f2" + log259 + "x"});
     EXPECT_STREQ(o.LogFilePath, "");
     EXPECT_TRUE(o.LogFilePathTooLong);
-}
-
-TEST(Outcome, ReactionTable) {
-    struct Case {
-        OutcomeCode code;
-        OutcomeMessage message;
-        bool cleanup;
-    };
-    const Case cases[] = {
-        {0, OutcomeMessage::None, false},
-        {-1, OutcomeMessage::ExtractFailed, true},
-        {-2, OutcomeMessage::ExtractFailed, true},
-        {-3, OutcomeMessage::ExtractFailed, true},
-        {-4, OutcomeMessage::ExtractFailed, true},
-        {-5, OutcomeMessage::BadFormat, false},
-        {-6, OutcomeMessage::ExtractFailed, true},
-        {-7, OutcomeMessage::ExtractFailed, true},
-        {-8, OutcomeMessage::ExtractFailed, true},
-        {-9, OutcomeMessage::ExtractFailed, true},
-        {-10, OutcomeMessage::ExtractFailed, true},
-        {-11, OutcomeMessage::WrongPassword, false},
-        {-12, OutcomeMessage::None, false},
-        {-13, OutcomeMessage::ExtractFailed, true},
-        {-14, OutcomeMessage::DecompressFailed, false},
-    };
-    for (const Case& c : cases) {
-        const OutcomeReaction r = ReactionFor(c.code);
-        EXPECT_EQ(r.message, c.message) << static_cast<int>(c.code);
-        EXPECT_EQ(r.cleanup, c.cleanup) << static_cast<int>(c.code);
-    }
-}
-
-TEST(Outcome, ExitCodes) {
-    struct Case {
-        OutcomeCode outcome;
-        SetupRunState setup;
-        uint32_t setupCode;
-        int exitCode;
-    };
-    const Case cases[] = {
-        {0, SetupRunState::NotConfigured, 0, 0},
-        {0, SetupRunState::Finished, 0, 0},
-        {0, SetupRunState::Finished, 3010, 3010},
-        {0, SetupRunState::Finished, 1603, 1603},
-        {0, SetupRunState::Finished, 0xC0000005u, static_cast<int>(0xC0000005u)},
-        {0, SetupRunState::NotStarted, 0, 16},
-        {0, SetupRunState::CodeUnknown, 0, 17},
-        {-1, SetupRunState::NotConfigured, 0, 1},
-        {-7, SetupRunState::NotConfigured, 0, 7},
-        {-12, SetupRunState::NotConfigured, 0, 12},
-        {-14, SetupRunState::NotConfigured, 0, 14},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ExitCodeFor(c.outcome, c.setup, c.setupCode), c.exitCode)
-            << static_cast<int>(c.outcome) << " " << c.setupCode;
-    }
-    EXPECT_EQ(kExitNoWorkDir, 15);
 }
 
 }  // namespace

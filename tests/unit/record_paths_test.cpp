@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/error_number.h"
+#include "win32/error_number.h"
 #include "format/record_paths.h"
 
 namespace sfx {

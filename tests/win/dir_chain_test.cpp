@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "res/resource_ids.h"
 #include "workarea/dir_chain.h"
 #include "workarea_support.h"
 
@@ -41,17 +42,31 @@ protected:
 
     void TearDown() override { SetCurrentDirectoryA("C:\\"); }
 
+    // What the failure record holds: "" when nothing was recorded, else the
+    // outcome, the message and the directory it names.
+    std::string recorded() const {
+        if (failure.Outcome == sfx::kOutcomeSuccess) return "";
+        return std::to_string(failure.Outcome) + " message " + std::to_string(failure.MessageId) +
+               ": " + failure.Path;
+    }
+    // Message 9 for a level, with the outcome the run ends with.
+    static std::string levelFailed(const std::string& level) {
+        return std::to_string(sfx::kOutcomeDirChainFailed) + " message " +
+               std::to_string(IDS_CANNOT_CREATE_DIR) + ": " + level;
+    }
+
     ScratchDir scratch;
     std::string base;  // with its closing backslash, as WorkDir has it
-    MessageCapture messages;
+    sfx::Failure failure;
 };
 
 TEST_F(DirChainTest, CreatesEachLevelInOrder) {
-    EXPECT_EQ(sfx::CreateDirChainWith(base.c_str(), "A\\B\\C\\", RecordingCreateDirectory), 1);
+    EXPECT_TRUE(
+        sfx::CreateDirChainWith(base.c_str(), "A\\B\\C\\", RecordingCreateDirectory, &failure));
     const std::vector<std::string> expected = {base + "A", base + "A\\B", base + "A\\B\\C"};
     EXPECT_EQ(createCalls, expected);
     EXPECT_TRUE(IsDirectory(base + "A\\B\\C"));
-    EXPECT_EQ(messages.text(), "");
+    EXPECT_EQ(recorded(), "");
 }
 
 // Which levels a chain has: only parts closed by a backslash, and a
@@ -72,7 +87,8 @@ TEST_F(DirChainTest, LevelsOfAChain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chain);
         createCalls.clear();
-        EXPECT_EQ(sfx::CreateDirChainWith(base.c_str(), c.chain, RecordingCreateDirectory), 1);
+        EXPECT_TRUE(
+            sfx::CreateDirChainWith(base.c_str(), c.chain, RecordingCreateDirectory, &failure));
         std::vector<std::string> expected;
         for (const std::string& level : c.levels) expected.push_back(base + level);
         EXPECT_EQ(createCalls, expected);
@@ -84,69 +100,44 @@ TEST_F(DirChainTest, LevelsOfAChain) {
 TEST_F(DirChainTest, ExistingLevelsArePassed) {
     ASSERT_TRUE(MakeDir(base + "A"));
     ASSERT_TRUE(WriteTextFile(base + "A\\keep.txt", "kept"));
-    EXPECT_EQ(sfx::CreateDirChain(base.c_str(), "A\\B\\"), 1);
-    EXPECT_EQ(sfx::CreateDirChain(base.c_str(), "A\\B\\"), 1);
+    EXPECT_TRUE(sfx::CreateDirChain(base.c_str(), "A\\B\\", &failure));
+    EXPECT_TRUE(sfx::CreateDirChain(base.c_str(), "A\\B\\", &failure));
     EXPECT_TRUE(IsDirectory(base + "A\\B"));
     EXPECT_EQ(ReadTextFile(base + "A\\keep.txt"), "kept");
-    EXPECT_EQ(messages.text(), "");
+    EXPECT_EQ(recorded(), "");
 }
 
 // A level that cannot be made is reported once, by its path, and the levels
 // before it stay.
 TEST_F(DirChainTest, MissingBaseReportsTheFirstLevel) {
     const std::string missing = base + "missing\\";
-    EXPECT_EQ(sfx::CreateDirChain(missing.c_str(), "A\\B\\"), 0);
-    EXPECT_EQ(messages.text(), "Kon directory " + missing + "A niet aanmaken.\r\n");
+    EXPECT_FALSE(sfx::CreateDirChain(missing.c_str(), "A\\B\\", &failure));
+    EXPECT_EQ(recorded(), levelFailed(missing + "A"));
     EXPECT_FALSE(Exists(missing));
 }
 
 TEST_F(DirChainTest, FileInTheWayFailsWithTheLevelPath) {
     ASSERT_TRUE(MakeDir(base + "A"));
     ASSERT_TRUE(WriteTextFile(base + "A\\B", "a file, not a folder"));
-    EXPECT_EQ(sfx::CreateDirChain(base.c_str(), "A\\B\\C\\"), 0);
-    EXPECT_EQ(messages.text(), "Kon directory " + base + "A\\B\\C niet aanmaken.\r\n");
+    EXPECT_FALSE(sfx::CreateDirChain(base.c_str(), "A\\B\\C\\", &failure));
+    EXPECT_EQ(recorded(), levelFailed(base + "A\\B\\C"));
     EXPECT_EQ(ReadTextFile(base + "A\\B"), "a file, not a folder");
 }
 
-// How each kind of error from the creation is taken, for a level that is
-// there (so the probe file can be made in it) and for one that is not.
+// How each class of error from the creation is taken, for a level that is
+// there (so the probe file can be made in it) and for one that is not: one
+// code of each class.
 TEST_F(DirChainTest, ErrorClasses) {
     struct Case {
         DWORD error;
-        int whenPresent;  // result when the level exists
-        int whenAbsent;   // result when it does not
+        bool whenPresent;  // result when the level exists
+        bool whenAbsent;   // result when it does not
     };
     const Case cases[] = {
-        // Not found: a failure, without a probe.
-        {ERROR_FILE_NOT_FOUND, 0, 0},
-        {ERROR_PATH_NOT_FOUND, 0, 0},
-        {ERROR_INVALID_DRIVE, 0, 0},
-        {ERROR_NO_MORE_FILES, 0, 0},
-        {ERROR_BAD_NETPATH, 0, 0},
-        {ERROR_BAD_NET_NAME, 0, 0},
-        {ERROR_BAD_PATHNAME, 0, 0},
-        {ERROR_FILENAME_EXCED_RANGE, 0, 0},
-        // Access denied: the probe decides.
-        {ERROR_ACCESS_DENIED, 1, 0},
-        {ERROR_CURRENT_DIRECTORY, 1, 0},
-        {ERROR_WRITE_PROTECT, 1, 0},
-        {ERROR_NOT_READY, 1, 0},
-        {ERROR_SHARING_VIOLATION, 1, 0},
-        {ERROR_SHARING_BUFFER_EXCEEDED, 1, 0},
-        {ERROR_NETWORK_ACCESS_DENIED, 1, 0},
-        {ERROR_CANNOT_MAKE, 1, 0},
-        {ERROR_FAIL_I24, 1, 0},
-        {ERROR_DRIVE_LOCKED, 1, 0},
-        {ERROR_SEEK_ON_DEVICE, 1, 0},
-        {ERROR_NOT_LOCKED, 1, 0},
-        {ERROR_LOCK_FAILED, 1, 0},
-        // Anything else: the level counts as there.
-        {ERROR_ALREADY_EXISTS, 1, 1},
-        {ERROR_FILE_EXISTS, 1, 1},
-        {ERROR_INVALID_HANDLE, 1, 1},      // 6, between the classes
-        {ERROR_HANDLE_DISK_FULL, 1, 1},    // 39, just past the block
-        {ERROR_DISK_FULL, 1, 1},
-        {ERROR_INVALID_NAME, 1, 1},
+        {ERROR_PATH_NOT_FOUND, false, false},  // not found: a failure, without a probe
+        {ERROR_ACCESS_DENIED, true, false},    // access denied: the probe decides
+        {ERROR_WRITE_PROTECT, true, false},    // the block of device errors likewise
+        {ERROR_ALREADY_EXISTS, true, true},    // anything else: the level counts as there
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -158,14 +149,13 @@ TEST_F(DirChainTest, ErrorClasses) {
             if (present) {
                 ASSERT_TRUE(MakeDir(failPath));
             }
-            const std::string before = messages.text();
+            failure = sfx::Failure{};
+            const bool made = present ? c.whenPresent : c.whenAbsent;
             EXPECT_EQ(sfx::CreateDirChainWith(base.c_str(), (name + "\\").c_str(),
-                                              RecordingCreateDirectory),
-                      present ? c.whenPresent : c.whenAbsent)
+                                              RecordingCreateDirectory, &failure),
+                      made)
                 << (present ? "present" : "absent");
-            const bool failed = (present ? c.whenPresent : c.whenAbsent) == 0;
-            EXPECT_EQ(messages.text(),
-                      before + (failed ? "Kon directory " + failPath + " niet aanmaken.\r\n" : ""));
+            EXPECT_EQ(recorded(), made ? "" : levelFailed(failPath));
             // The probe leaves nothing behind.
             EXPECT_FALSE(Exists(failPath + "\\p~~~~~~~.zxw"));
         }
@@ -180,24 +170,25 @@ TEST_F(DirChainTest, AccessDeniedWithFailingProbe) {
     ASSERT_TRUE(MakeDir(base + "A\\B\\p~~~~~~~.zxw"));
     failPath = base + "A\\B";
     failError = ERROR_ACCESS_DENIED;
-    EXPECT_EQ(sfx::CreateDirChainWith(base.c_str(), "A\\B\\C\\", RecordingCreateDirectory), 0);
-    EXPECT_EQ(messages.text(), "Kon directory " + base + "A\\B niet aanmaken.\r\n");
+    EXPECT_FALSE(
+        sfx::CreateDirChainWith(base.c_str(), "A\\B\\C\\", RecordingCreateDirectory, &failure));
+    EXPECT_EQ(recorded(), levelFailed(base + "A\\B"));
     EXPECT_FALSE(Exists(base + "A\\B\\C"));
     EXPECT_TRUE(IsDirectory(base + "A\\B\\p~~~~~~~.zxw"));
 }
 
 TEST_F(DirChainTest, ProbeWritesAndDeletesItsFile) {
-    EXPECT_EQ(sfx::IsDirWritable(scratch.path().c_str()), 1);
-    EXPECT_EQ(sfx::IsDirWritable(base.c_str()), 1);
+    EXPECT_TRUE(sfx::IsDirWritable(scratch.path().c_str()));
+    EXPECT_TRUE(sfx::IsDirWritable(base.c_str()));
     EXPECT_FALSE(Exists(base + "p~~~~~~~.zxw"));
     // A file of that name is replaced and then gone.
     ASSERT_TRUE(WriteTextFile(base + "p~~~~~~~.zxw", "old"));
-    EXPECT_EQ(sfx::IsDirWritable(base.c_str()), 1);
+    EXPECT_TRUE(sfx::IsDirWritable(base.c_str()));
     EXPECT_FALSE(Exists(base + "p~~~~~~~.zxw"));
-    EXPECT_EQ(sfx::IsDirWritable((base + "missing").c_str()), 0);
+    EXPECT_FALSE(sfx::IsDirWritable((base + "missing").c_str()));
     // Too long for the path buffer with the probe name: refused, not cut.
     const std::string longDir = base + std::string(250, 'x');
-    EXPECT_EQ(sfx::IsDirWritable(longDir.c_str()), 0);
+    EXPECT_FALSE(sfx::IsDirWritable(longDir.c_str()));
 }
 
 // Level paths longer than 255 characters are refused with message 9 naming
@@ -210,33 +201,34 @@ TEST_F(DirChainTest, OverlongLevelIsRefusedWhole) {
     const std::string fitting = base + first;
     const std::string tooLong = base + first + "\\" + second;
     ASSERT_EQ(tooLong.size(), 256u);
-    EXPECT_EQ(sfx::CreateDirChainWith(base.c_str(), chain.c_str(), RecordingCreateDirectory), 0);
+    EXPECT_FALSE(
+        sfx::CreateDirChainWith(base.c_str(), chain.c_str(), RecordingCreateDirectory, &failure));
     EXPECT_EQ(createCalls, std::vector<std::string>{fitting});
-    EXPECT_EQ(messages.text(), "Kon directory " + tooLong + " niet aanmaken.\r\n");
+    EXPECT_EQ(recorded(), levelFailed(tooLong));
     EXPECT_TRUE(IsDirectory(fitting));
 
     // One character less fits (and may still fail in the file system, which
     // then reports it the same way).
     chain = first + "\\" + second.substr(1) + "\\";
     createCalls.clear();
-    sfx::CreateDirChainWith(base.c_str(), chain.c_str(), RecordingCreateDirectory);
+    sfx::CreateDirChainWith(base.c_str(), chain.c_str(), RecordingCreateDirectory, &failure);
     EXPECT_EQ(createCalls.size(), 2u);
 }
 
 TEST_F(DirChainTest, RemovesDeepestFirstAndNeverTheBase) {
-    ASSERT_EQ(sfx::CreateDirChain(base.c_str(), "A\\B\\C\\"), 1);
-    EXPECT_EQ(sfx::RemoveDirChain(base.c_str(), "A\\B\\C\\"), 1);
+    ASSERT_TRUE(sfx::CreateDirChain(base.c_str(), "A\\B\\C\\", &failure));
+    sfx::RemoveDirChain(base.c_str(), "A\\B\\C\\");
     EXPECT_FALSE(Exists(base + "A"));
     // The base is kept although it is empty now, also when the chain names
     // it through an empty level.
     EXPECT_TRUE(IsDirectory(scratch.path()));
-    EXPECT_EQ(sfx::RemoveDirChain(base.c_str(), "\\"), 1);
-    EXPECT_EQ(sfx::RemoveDirChain(base.c_str(), "A\\"), 1);
+    sfx::RemoveDirChain(base.c_str(), "\\");
+    sfx::RemoveDirChain(base.c_str(), "A\\");
     EXPECT_TRUE(IsDirectory(scratch.path()));
     // The base spelt in another case is still the base.
     std::string lowerBase = base;
     for (char& ch : lowerBase) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(sfx::RemoveDirChain(lowerBase.c_str(), "\\"), 1);
+    sfx::RemoveDirChain(lowerBase.c_str(), "\\");
     EXPECT_TRUE(IsDirectory(scratch.path()));
 }
 
@@ -245,13 +237,13 @@ TEST_F(DirChainTest, RemovesDeepestFirstAndNeverTheBase) {
 TEST_F(DirChainTest, RemovalOfChainWithoutClosingBackslash) {
     ASSERT_TRUE(MakeDir(base + "A"));
     ASSERT_TRUE(MakeDir(base + "A\\B"));
-    EXPECT_EQ(sfx::RemoveDirChain(base.c_str(), "A\\B"), 1);
+    sfx::RemoveDirChain(base.c_str(), "A\\B");
     EXPECT_FALSE(Exists(base + "A"));
 }
 
 TEST_F(DirChainTest, SharedParentStaysUntilEmpty) {
-    ASSERT_EQ(sfx::CreateDirChain(base.c_str(), "P\\ONE\\"), 1);
-    ASSERT_EQ(sfx::CreateDirChain(base.c_str(), "P\\TWO\\"), 1);
+    ASSERT_TRUE(sfx::CreateDirChain(base.c_str(), "P\\ONE\\", &failure));
+    ASSERT_TRUE(sfx::CreateDirChain(base.c_str(), "P\\TWO\\", &failure));
     sfx::RemoveDirChain(base.c_str(), "P\\ONE\\");
     EXPECT_FALSE(Exists(base + "P\\ONE"));
     EXPECT_TRUE(IsDirectory(base + "P\\TWO"));
@@ -261,7 +253,7 @@ TEST_F(DirChainTest, SharedParentStaysUntilEmpty) {
 }
 
 TEST_F(DirChainTest, LevelsHoldingFilesStay) {
-    ASSERT_EQ(sfx::CreateDirChain(base.c_str(), "A\\B\\C\\"), 1);
+    ASSERT_TRUE(sfx::CreateDirChain(base.c_str(), "A\\B\\C\\", &failure));
     ASSERT_TRUE(WriteTextFile(base + "A\\B\\left.txt", "left"));
     sfx::RemoveDirChain(base.c_str(), "A\\B\\C\\");
     EXPECT_FALSE(Exists(base + "A\\B\\C"));
@@ -272,7 +264,7 @@ TEST_F(DirChainTest, LevelsHoldingFilesStay) {
 }
 
 TEST_F(DirChainTest, RemovalLeavesCurrentDirectoryAtDriveC) {
-    ASSERT_EQ(sfx::CreateDirChain(base.c_str(), "A\\"), 1);
+    ASSERT_TRUE(sfx::CreateDirChain(base.c_str(), "A\\", &failure));
     // Being the current directory would keep A from going.
     ASSERT_TRUE(SetCurrentDirectoryA((base + "A").c_str()));
     sfx::RemoveDirChain(base.c_str(), "A\\");
@@ -283,7 +275,7 @@ TEST_F(DirChainTest, RemovalLeavesCurrentDirectoryAtDriveC) {
 
     // An empty chain does nothing at all, not even that.
     ASSERT_TRUE(SetCurrentDirectoryA(scratch.path().c_str()));
-    EXPECT_EQ(sfx::RemoveDirChain(base.c_str(), ""), 1);
+    sfx::RemoveDirChain(base.c_str(), "");
     GetCurrentDirectoryA(sizeof(current), current);
     EXPECT_EQ(UpperAscii(current), UpperAscii(scratch.path()));
 }

@@ -7,9 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/stub_state.h"
 #include "gui/gui_driver.h"
-#include "payload/config_load.h"
 #include "res/resource_ids.h"
 #include "ui/password.h"
 #include "win/ui_support.h"
@@ -20,22 +18,26 @@ namespace gui = sfx::gui;
 
 constexpr DWORD kWaitMs = 10000;
 
-void SetConfiguredPassword(const char* text) {
-    std::memset(sfx::Password, 0, sizeof(sfx::Password));
-    std::strncpy(sfx::Password, text, sizeof(sfx::Password) - 1);
-}
-
 class GateTest : public ::testing::Test {
+public:
+    // The gate with the configured password and the -p option as set.
+    bool Check() const {
+        const sfx::PasswordGate gate = {configured.c_str(), given.c_str(), givenTooLong};
+        return sfx::CheckPassword(sink, gate);
+    }
+
 protected:
     void SetUp() override {
-        sfx::StubInstance = GetModuleHandleA(nullptr);
-        sfx::Options = sfx::StubOptions{};
+        sink.Instance = GetModuleHandleA(nullptr);
         SetConfiguredPassword("Geheim-42");
     }
-    void TearDown() override {
-        sfx::Options = sfx::StubOptions{};
-        SetConfiguredPassword("");
-    }
+
+    void SetConfiguredPassword(const char* text) { configured = text; }
+
+    sfx::MessageSink sink;
+    std::string configured;
+    std::string given;  // the -p value
+    bool givenTooLong = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -45,9 +47,10 @@ TEST_F(GateTest, PromptAsksOnlyForATitleOutsideSilentMode) {
     struct Case { const char* title; bool silent; };
     const Case cases[] = {{"", false}, {"", true}, {"Rekenpakket 3.1", true}};
     for (const Case& c : cases) {
-        sfx::Options.SilentMode = c.silent;
+        sink.SilentMode = c.silent;
         ui_test::NoWindowWatch watch(gui::kDialogClass, gui::kMessageBoxCaption, IDNO);
-        EXPECT_TRUE(sfx::ConfirmInstall(c.title)) << '"' << c.title << "\" silent " << c.silent;
+        EXPECT_TRUE(sfx::ConfirmInstall(sink, c.title))
+            << '"' << c.title << "\" silent " << c.silent;
         EXPECT_FALSE(watch.Finish()) << "a box was shown for \"" << c.title << '"';
     }
 }
@@ -86,7 +89,7 @@ TEST_F(GateTest, PromptAnswers) {
                 if (c.how == kEnter) gui::PressKey(GetDlgItem(box, IDYES), VK_RETURN);
                 if (!gui::WaitForWindowGone(box, kWaitMs)) gui::AnswerMessageBox(box, IDNO);
             });
-            result = sfx::ConfirmInstall(c.title);
+            result = sfx::ConfirmInstall(sink, c.title);
         }
         ASSERT_TRUE(found);
         EXPECT_EQ(shown, std::string("Dit zal ") + c.title + " installeren. Wilt u doorgaan?");
@@ -118,13 +121,12 @@ TEST_F(GateTest, CommandLinePasswordOrSilentModeShowsNoDialog) {
         {true, "", true, configured39.c_str(), false},
     };
     for (const Case& c : cases) {
-        sfx::Options.SilentMode = c.silent;
-        std::strncpy(sfx::Options.CommandLinePassword, c.given,
-                     sizeof(sfx::Options.CommandLinePassword) - 1);
-        sfx::Options.CommandLinePasswordTooLong = c.tooLong;
+        sink.SilentMode = c.silent;
+        given = c.given;
+        givenTooLong = c.tooLong;
         SetConfiguredPassword(c.configured);
         ui_test::NoWindowWatch watch(gui::kDialogClass, gui::kWindowCaption, IDOK);
-        EXPECT_EQ(sfx::CheckPassword(), c.passes)
+        EXPECT_EQ(Check(), c.passes)
             << "-p\"" << c.given << "\" silent " << c.silent << " too long " << c.tooLong;
         EXPECT_FALSE(watch.Finish()) << "the dialog was shown";
     }
@@ -132,10 +134,10 @@ TEST_F(GateTest, CommandLinePasswordOrSilentModeShowsNoDialog) {
 
 // A dialog that cannot be created (no template 102 in the module) fails.
 TEST_F(GateTest, DialogThatCannotBeShownFails) {
-    sfx::StubInstance = GetModuleHandleA("kernel32.dll");
-    ASSERT_NE(sfx::StubInstance, nullptr);
+    sink.Instance = GetModuleHandleA("kernel32.dll");
+    ASSERT_NE(sink.Instance, nullptr);
     ui_test::NoWindowWatch watch(gui::kDialogClass, gui::kWindowCaption, IDOK);
-    EXPECT_FALSE(sfx::CheckPassword());
+    EXPECT_FALSE(Check());
     EXPECT_FALSE(watch.Finish());
 }
 
@@ -151,11 +153,11 @@ struct DialogObservations {
     std::string note;  // what went wrong inside the script
 };
 
-// Runs CheckPassword in the dialog and drives the dialog with script, which
-// returns when it has ended the dialog. A dialog still open after the script
-// is ended with OK so that the test cannot hang.
+// Runs the test's gate in the dialog and drives the dialog with script,
+// which returns when it has ended the dialog. A dialog still open after the
+// script is ended with OK so that the test cannot hang.
 template <typename Script>
-bool RunDialog(Script script, DialogObservations* seen) {
+bool RunDialog(const GateTest& test, Script script, DialogObservations* seen) {
     bool result = false;
     {
         const DWORD testThread = GetCurrentThreadId();
@@ -183,7 +185,7 @@ bool RunDialog(Script script, DialogObservations* seen) {
                 gui::WaitForWindowGone(dialog, kWaitMs);
             }
         });
-        result = sfx::CheckPassword();
+        result = test.Check();
     }
     return result;
 }
@@ -196,7 +198,7 @@ bool WaitForLength(HWND edit, int length) {
 
 TEST_F(GateTest, DialogAsShown) {
     DialogObservations seen;
-    const bool passed = RunDialog([](HWND dialog, HWND edit, DialogObservations* s) {
+    const bool passed = RunDialog(*this, [](HWND dialog, HWND edit, DialogObservations* s) {
         char caption[64] = {};
         GetWindowTextA(dialog, caption, sizeof(caption));
         if (std::strcmp(caption, "Korvane self-extracting exe") != 0) s->note += "caption; ";
@@ -233,7 +235,7 @@ TEST_F(GateTest, TypedPasswords) {
         SetConfiguredPassword(c.configured.c_str());
         DialogObservations seen;
         int length = -1;
-        const bool passed = RunDialog([&](HWND dialog, HWND edit, DialogObservations* s) {
+        const bool passed = RunDialog(*this, [&](HWND dialog, HWND edit, DialogObservations* s) {
             gui::TypeText(edit, c.typed.c_str());
             const int expected = static_cast<int>(std::min<size_t>(c.typed.size(), 39));
             if (!WaitForLength(edit, expected)) s->note += "typing; ";
@@ -256,7 +258,7 @@ TEST_F(GateTest, TypedPasswords) {
 TEST_F(GateTest, EscapeIsIgnored) {
     DialogObservations seen;
     bool openAfterEscape = false;
-    const bool passed = RunDialog([&](HWND dialog, HWND edit, DialogObservations* s) {
+    const bool passed = RunDialog(*this, [&](HWND dialog, HWND edit, DialogObservations* s) {
         gui::TypeText(edit, "Geheim-42");
         if (!WaitForLength(edit, 9)) s->note += "typing; ";
         gui::PressKey(edit, VK_ESCAPE);
@@ -282,7 +284,7 @@ TEST_F(GateTest, OverlongTextSetFromOutsideFails) {
     const Case cases[] = {{configured, true}, {configured + "z", false}};
     for (const Case& c : cases) {
         DialogObservations seen;
-        const bool passed = RunDialog([&](HWND dialog, HWND edit, DialogObservations* s) {
+        const bool passed = RunDialog(*this, [&](HWND dialog, HWND edit, DialogObservations* s) {
             if (!gui::SetWindowTextTo(edit, c.text.c_str())) s->note += "set text; ";
             gui::ClickButton(dialog, IDOK);
         }, &seen);

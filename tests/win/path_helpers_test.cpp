@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "workarea/path_helpers.h"
+#include "win32/path_helpers.h"
 
 namespace {
 

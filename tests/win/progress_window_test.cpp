@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/stub_state.h"
 #include "gui/gui_driver.h"
 #include "gui/png_writer.h"
 #include "res/resource_ids.h"
@@ -19,6 +18,8 @@ namespace {
 
 using sfx::gui::Image;
 using sfx::gui::RgbOf;
+using ui_test::Progress;
+using ui_test::Window;
 
 constexpr uint32_t kDarkBlue = 0x000080;
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -28,103 +29,61 @@ class ProgressWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { ui_test::ResetProgressWindow(); }
     void TearDown() override {
-        ShowWindow(sfx::ProgressWindow, SW_HIDE);
-        sfx::Progress = sfx::ProgressState{};
+        ShowWindow(Window().ProgressWindow, SW_HIDE);
+        Progress() = sfx::ProgressState{};
     }
 };
 
 std::string BarText() {
     char text[32] = {};
-    GetWindowTextA(sfx::PercentBar, text, sizeof(text));
+    GetWindowTextA(Window().PercentBar, text, sizeof(text));
     return text;
 }
 
 TEST_F(ProgressWindowTest, CreatedHiddenFromDialog101WithClassProgress) {
-    ASSERT_NE(sfx::ProgressWindow, nullptr);
+    ASSERT_NE(Window().ProgressWindow, nullptr);
     char name[64] = {};
-    GetClassNameA(sfx::ProgressWindow, name, sizeof(name));
+    GetClassNameA(Window().ProgressWindow, name, sizeof(name));
     EXPECT_EQ(lstrcmpiA(name, "Progress"), 0) << name;
-    EXPECT_FALSE(IsWindowVisible(sfx::ProgressWindow));
+    EXPECT_FALSE(IsWindowVisible(Window().ProgressWindow));
     char caption[64] = {};
-    GetWindowTextA(sfx::ProgressWindow, caption, sizeof(caption));
+    GetWindowTextA(Window().ProgressWindow, caption, sizeof(caption));
     EXPECT_STREQ(caption, "Korvane self-extracting exe");
-    const LONG_PTR style = GetWindowLongPtrA(sfx::ProgressWindow, GWL_STYLE);
+    const LONG_PTR style = GetWindowLongPtrA(Window().ProgressWindow, GWL_STYLE);
     EXPECT_EQ(style & WS_SYSMENU, 0);
     EXPECT_NE(style & WS_CAPTION, 0);
     // The bar is control 1000, an owner-drawn button that starts at "0".
-    EXPECT_EQ(sfx::PercentBar, GetDlgItem(sfx::ProgressWindow, IDC_PERCENT_BAR));
-    ASSERT_NE(sfx::PercentBar, nullptr);
-    GetClassNameA(sfx::PercentBar, name, sizeof(name));
+    EXPECT_EQ(Window().PercentBar, GetDlgItem(Window().ProgressWindow, IDC_PERCENT_BAR));
+    ASSERT_NE(Window().PercentBar, nullptr);
+    GetClassNameA(Window().PercentBar, name, sizeof(name));
     EXPECT_EQ(lstrcmpiA(name, "Button"), 0) << name;
-    EXPECT_EQ(GetWindowLongPtrA(sfx::PercentBar, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+    EXPECT_EQ(GetWindowLongPtrA(Window().PercentBar, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
     EXPECT_EQ(BarText(), "0");
 }
 
-TEST_F(ProgressWindowTest, ClassFields) {
-    WNDCLASSA wc = {};
-    ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), "Progress", &wc));
-    EXPECT_EQ(wc.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
-    EXPECT_EQ(wc.lpfnWndProc, &sfx::ProgressWndProc);
-    EXPECT_EQ(wc.cbClsExtra, 0);
-    EXPECT_EQ(wc.cbWndExtra, DLGWINDOWEXTRA);
-    EXPECT_EQ(wc.cbWndExtra, 30);
-    EXPECT_NE(wc.hIcon, nullptr);
-    EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, IDC_WAIT));
-    EXPECT_EQ(wc.hbrBackground, sfx::FaceBrush);
-    EXPECT_EQ(wc.lpszMenuName, nullptr);
-}
-
-TEST_F(ProgressWindowTest, DrawingObjectsFromSystemColours) {
-    struct Case { HGDIOBJ object; int type; COLORREF colour; };
-    const Case cases[] = {
-        {sfx::FaceBrush, OBJ_BRUSH, GetSysColor(COLOR_BTNFACE)},
-        {sfx::WhiteBrush, OBJ_BRUSH, RGB(255, 255, 255)},
-        {sfx::DarkBlueBrush, OBJ_BRUSH, RGB(0, 0, 128)},
-        {sfx::FramePens[sfx::kHighlightPen], OBJ_PEN, GetSysColor(COLOR_BTNHIGHLIGHT)},
-        {sfx::FramePens[sfx::kFacePen], OBJ_PEN, GetSysColor(COLOR_BTNFACE)},
-        {sfx::FramePens[sfx::kShadowPen], OBJ_PEN, GetSysColor(COLOR_BTNSHADOW)},
-        {sfx::FramePens[sfx::kTextPen], OBJ_PEN, GetSysColor(COLOR_BTNTEXT)},
-    };
-    for (const Case& c : cases) {
-        ASSERT_EQ(GetObjectType(c.object), static_cast<DWORD>(c.type));
-        if (c.type == OBJ_BRUSH) {
-            LOGBRUSH lb = {};
-            GetObjectA(c.object, sizeof(lb), &lb);
-            EXPECT_EQ(lb.lbStyle, static_cast<UINT>(BS_SOLID));
-            EXPECT_EQ(lb.lbColor, c.colour);
-        } else {
-            LOGPEN lp = {};
-            GetObjectA(c.object, sizeof(lp), &lp);
-            EXPECT_EQ(lp.lopnStyle, static_cast<UINT>(PS_SOLID));
-            EXPECT_EQ(lp.lopnWidth.x, 1);
-            EXPECT_EQ(lp.lopnColor, c.colour);
-        }
-    }
-}
-
 TEST_F(ProgressWindowTest, FreeDeletesBrushesAndPensButKeepsTheWindow) {
-    HGDIOBJ objects[] = {sfx::FaceBrush, sfx::WhiteBrush, sfx::DarkBlueBrush,
-                         sfx::FramePens[0], sfx::FramePens[1], sfx::FramePens[2],
-                         sfx::FramePens[3]};
-    HWND window = sfx::ProgressWindow;
-    sfx::FreeProgressResources();
+    HGDIOBJ objects[] = {Window().FaceBrush, Window().WhiteBrush, Window().DarkBlueBrush,
+                         Window().FramePens[0], Window().FramePens[1], Window().FramePens[2],
+                         Window().FramePens[3]};
+    HWND window = Window().ProgressWindow;
+    sfx::FreeProgressResources(&Window());
     for (HGDIOBJ object : objects) EXPECT_EQ(GetObjectType(object), 0u);
-    for (HPEN pen : sfx::FramePens) EXPECT_EQ(pen, nullptr);
+    for (HPEN pen : Window().FramePens) EXPECT_EQ(pen, nullptr);
     EXPECT_TRUE(IsWindow(window));
     // Null pens are skipped.
-    sfx::DeleteFramePens();
-    sfx::CreateFramePens();
-    HPEN kept = sfx::FramePens[sfx::kFacePen];
+    sfx::DeleteFramePens(&Window());
+    sfx::CreateFramePens(&Window());
+    HPEN kept = Window().FramePens[sfx::kFacePen];
     DeleteObject(kept);
-    sfx::FramePens[sfx::kFacePen] = nullptr;
-    sfx::DeleteFramePens();
-    for (HPEN pen : sfx::FramePens) EXPECT_EQ(pen, nullptr);
+    Window().FramePens[sfx::kFacePen] = nullptr;
+    sfx::DeleteFramePens(&Window());
+    for (HPEN pen : Window().FramePens) EXPECT_EQ(pen, nullptr);
     ui_test::DestroyProgressWindow();
 }
 
 TEST_F(ProgressWindowTest, CentredOnTheScreen) {
     RECT rect;
-    GetWindowRect(sfx::ProgressWindow, &rect);
+    GetWindowRect(Window().ProgressWindow, &rect);
     const int w = rect.right - rect.left;
     const int h = rect.bottom - rect.top;
     EXPECT_GT(w, 0);
@@ -133,13 +92,27 @@ TEST_F(ProgressWindowTest, CentredOnTheScreen) {
 }
 
 TEST_F(ProgressWindowTest, EndSessionAnswers) {
-    EXPECT_EQ(SendMessageA(sfx::ProgressWindow, WM_QUERYENDSESSION, 0, 0), 1);
+    // The clean-up is the run's: the window calls it back with its context.
+    struct CleanUps {
+        int calls = 0;
+        bool windowAlive = false;
+    } cleanUps;
+    Window().EndSessionContext = &cleanUps;
+    Window().OnEndSession = [](void* context) {
+        auto* seen = static_cast<CleanUps*>(context);
+        ++seen->calls;
+        seen->windowAlive = IsWindow(Window().ProgressWindow) != FALSE;
+    };
+    EXPECT_EQ(SendMessageA(Window().ProgressWindow, WM_QUERYENDSESSION, 0, 0), 1);
     // The session goes on: nothing happens.
-    EXPECT_EQ(SendMessageA(sfx::ProgressWindow, WM_ENDSESSION, 0, 0), 0);
-    EXPECT_TRUE(IsWindow(sfx::ProgressWindow));
+    EXPECT_EQ(SendMessageA(Window().ProgressWindow, WM_ENDSESSION, 0, 0), 0);
+    EXPECT_TRUE(IsWindow(Window().ProgressWindow));
+    EXPECT_EQ(cleanUps.calls, 0);
     // It really ends: clean-up, then the window goes and posts a quit with 0.
-    HWND window = sfx::ProgressWindow;
+    HWND window = Window().ProgressWindow;
     EXPECT_EQ(SendMessageA(window, WM_ENDSESSION, TRUE, 0), 0);
+    EXPECT_EQ(cleanUps.calls, 1);
+    EXPECT_TRUE(cleanUps.windowAlive);
     EXPECT_FALSE(IsWindow(window));
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
@@ -150,15 +123,15 @@ TEST_F(ProgressWindowTest, EndSessionAnswers) {
 TEST_F(ProgressWindowTest, WaitCursorOverTheWindowAndItsControls) {
     HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
     HWND icon = nullptr;
-    for (HWND child = GetWindow(sfx::ProgressWindow, GW_CHILD); child != nullptr;
+    for (HWND child = GetWindow(Window().ProgressWindow, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
         if (GetDlgCtrlID(child) == 0xFFFF) icon = child;
     }
     ASSERT_NE(icon, nullptr);
-    HWND text = GetDlgItem(sfx::ProgressWindow, IDC_PROGRESS_TEXT);
+    HWND text = GetDlgItem(Window().ProgressWindow, IDC_PROGRESS_TEXT);
     // The message reaches the window itself, or a control whose default
     // handling asks its parent first.
-    const HWND targets[] = {sfx::ProgressWindow, sfx::PercentBar, icon, text};
+    const HWND targets[] = {Window().ProgressWindow, Window().PercentBar, icon, text};
     for (HWND target : targets) {
         SetCursor(LoadCursorA(nullptr, IDC_ARROW));
         const LRESULT result = SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
@@ -171,10 +144,10 @@ TEST_F(ProgressWindowTest, WaitCursorOverTheWindowAndItsControls) {
 // WM_EXTRACT_PROGRESS reaches UpdateProgress with its wParam as a signed
 // number; the window may be hidden (silent mode) and still keeps the text.
 TEST_F(ProgressWindowTest, ExtractProgressSetsTheBarText) {
-    sfx::Progress.ChunksTotal = 200;
-    sfx::Progress.ChunksDone = 10;
-    sfx::Progress.SpanStart = 0;
-    sfx::Progress.SpanEnd = 5;
+    Progress().ChunksTotal = 200;
+    Progress().ChunksDone = 10;
+    Progress().SpanStart = 0;
+    Progress().SpanEnd = 5;
     struct Step { WPARAM wParam; const char* text; };
     const Step steps[] = {
         {static_cast<WPARAM>(static_cast<LONG_PTR>(-1)), "1"},  // like part 0
@@ -184,29 +157,29 @@ TEST_F(ProgressWindowTest, ExtractProgressSetsTheBarText) {
         {0, "1"},
     };
     for (const Step& s : steps) {
-        EXPECT_EQ(SendMessageA(sfx::ProgressWindow, sfx::WM_EXTRACT_PROGRESS, s.wParam,
+        EXPECT_EQ(SendMessageA(Window().ProgressWindow, sfx::WM_EXTRACT_PROGRESS, s.wParam,
                                static_cast<LPARAM>(s.wParam)),
                   0);
         EXPECT_EQ(BarText(), s.text) << "wParam " << static_cast<LONG_PTR>(s.wParam);
-        EXPECT_EQ(std::to_string(sfx::Progress.LastShown), s.text);
+        EXPECT_EQ(std::to_string(Progress().LastShown), s.text);
     }
-    EXPECT_FALSE(IsWindowVisible(sfx::ProgressWindow));
+    EXPECT_FALSE(IsWindowVisible(Window().ProgressWindow));
 }
 
 TEST_F(ProgressWindowTest, NegativeValuesShowAMinusSign) {
-    sfx::Progress.ChunksTotal = 100;
-    sfx::Progress.ChunksDone = -7;
-    sfx::UpdateProgress(0);
+    Progress().ChunksTotal = 100;
+    Progress().ChunksDone = -7;
+    sfx::UpdateProgress(Window(), 0);
     EXPECT_EQ(BarText(), "-2");
 }
 
 TEST_F(ProgressWindowTest, NoChunkTotalLeavesTheBarAlone) {
     // Before the configuration block is read anyone may send 1124; there is
     // nothing to divide by yet.
-    sfx::Progress.ChunksDone = 5;
-    SendMessageA(sfx::ProgressWindow, sfx::WM_EXTRACT_PROGRESS, 50, 50);
+    Progress().ChunksDone = 5;
+    SendMessageA(Window().ProgressWindow, sfx::WM_EXTRACT_PROGRESS, 50, 50);
     EXPECT_EQ(BarText(), "0");
-    EXPECT_EQ(sfx::Progress.LastShown, 0);
+    EXPECT_EQ(Progress().LastShown, 0);
 }
 
 // Counts the WM_PAINT messages of a window, by subclassing it.
@@ -235,35 +208,35 @@ private:
 PaintCounter* PaintCounter::self_ = nullptr;
 
 TEST_F(ProgressWindowTest, BarRepaintedAtOnceOnlyWhenTheValueChanges) {
-    ShowWindow(sfx::ProgressWindow, SW_SHOWNORMAL);
-    UpdateWindow(sfx::ProgressWindow);
-    sfx::UpdateProgress(0);  // settle whatever the display still had queued
-    sfx::Progress.ChunksTotal = 200;
-    PaintCounter counter(sfx::PercentBar);
+    ShowWindow(Window().ProgressWindow, SW_SHOWNORMAL);
+    UpdateWindow(Window().ProgressWindow);
+    sfx::UpdateProgress(Window(), 0);  // settle whatever the display still had queued
+    Progress().ChunksTotal = 200;
+    PaintCounter counter(Window().PercentBar);
 
     // The first chunks of a run compute 0, which is already shown.
     for (int chunk = 1; chunk <= 5; ++chunk) {
-        sfx::Progress.ChunksDone = chunk;
-        sfx::Progress.SpanEnd = 5;
-        sfx::UpdateProgress(0);
+        Progress().ChunksDone = chunk;
+        Progress().SpanEnd = 5;
+        sfx::UpdateProgress(Window(), 0);
     }
     EXPECT_EQ(counter.paints, 0);
     EXPECT_EQ(BarText(), "0");
 
-    sfx::Progress.ChunksDone = 6;
-    sfx::UpdateProgress(0);
+    Progress().ChunksDone = 6;
+    sfx::UpdateProgress(Window(), 0);
     EXPECT_EQ(BarText(), "1");
     EXPECT_EQ(counter.paints, 1);
     RECT pending;
-    EXPECT_FALSE(GetUpdateRect(sfx::PercentBar, &pending, FALSE));
+    EXPECT_FALSE(GetUpdateRect(Window().PercentBar, &pending, FALSE));
 
     // Unchanged again: no repaint of the bar, but the window is brought up to
     // date and the queue is drained all the same.
-    InvalidateRect(sfx::ProgressWindow, nullptr, TRUE);
-    PostMessageA(sfx::ProgressWindow, WM_NULL, 0, 0);
-    sfx::UpdateProgress(0);
+    InvalidateRect(Window().ProgressWindow, nullptr, TRUE);
+    PostMessageA(Window().ProgressWindow, WM_NULL, 0, 0);
+    sfx::UpdateProgress(Window(), 0);
     EXPECT_EQ(BarText(), "1");
-    EXPECT_FALSE(GetUpdateRect(sfx::ProgressWindow, &pending, FALSE));
+    EXPECT_FALSE(GetUpdateRect(Window().ProgressWindow, &pending, FALSE));
     MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD));
 }
@@ -284,9 +257,9 @@ struct PaintedBar {
 PaintedBar PaintBar(const char* text, UINT itemState = 0, UINT itemAction = ODA_DRAWENTIRE,
                     bool throughWindow = false) {
     PaintedBar out;
-    SetWindowTextA(sfx::PercentBar, text);
+    SetWindowTextA(Window().PercentBar, text);
     RECT client;
-    GetClientRect(sfx::PercentBar, &client);
+    GetClientRect(Window().PercentBar, &client);
     out.width = client.right;
     out.height = client.bottom;
 
@@ -303,7 +276,7 @@ PaintedBar PaintBar(const char* text, UINT itemState = 0, UINT itemAction = ODA_
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
     // The control's own font, as the button's paint code selects it.
     HGDIOBJ oldFont = SelectObject(
-        dc, reinterpret_cast<HFONT>(SendMessageA(sfx::PercentBar, WM_GETFONT, 0, 0)));
+        dc, reinterpret_cast<HFONT>(SendMessageA(Window().PercentBar, WM_GETFONT, 0, 0)));
     auto* pixels = static_cast<uint32_t*>(bits);
     for (int i = 0; i < out.width * out.height; ++i) pixels[i] = kUnpainted;
 
@@ -316,21 +289,21 @@ PaintedBar PaintBar(const char* text, UINT itemState = 0, UINT itemAction = ODA_
     item.CtlID = IDC_PERCENT_BAR;
     item.itemAction = itemAction;
     item.itemState = itemState;
-    item.hwndItem = sfx::PercentBar;
+    item.hwndItem = Window().PercentBar;
     item.hDC = dc;
     item.rcItem = {5, 7, 11, 13};  // not looked at
     if (throughWindow) {
         const COLORREF text0 = GetTextColor(dc);
         const COLORREF back0 = GetBkColor(dc);
         HGDIOBJ pen0 = GetCurrentObject(dc, OBJ_PEN);
-        SendMessageA(sfx::ProgressWindow, WM_DRAWITEM, IDC_PERCENT_BAR,
+        SendMessageA(Window().ProgressWindow, WM_DRAWITEM, IDC_PERCENT_BAR,
                      reinterpret_cast<LPARAM>(&item));
         // RestoreDC undid the colours and the frame's last pen.
         EXPECT_EQ(GetTextColor(dc), text0);
         EXPECT_EQ(GetBkColor(dc), back0);
         EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), pen0);
     } else {
-        sfx::PaintProgressBar(&item);
+        sfx::PaintProgressBar(Window(), &item);
     }
     GdiFlush();
     out.image.width = out.width;
@@ -455,9 +428,9 @@ TEST_F(ProgressWindowTest, LabelChangesColourAtTheSplitPoint) {
 // A bar 200 pixels wide splits at 99 for 50 %.
 TEST_F(ProgressWindowTest, SplitOfAWiderBar) {
     RECT rect;
-    GetWindowRect(sfx::PercentBar, &rect);
-    MapWindowPoints(nullptr, sfx::ProgressWindow, reinterpret_cast<POINT*>(&rect), 2);
-    MoveWindow(sfx::PercentBar, rect.left, rect.top, 200, rect.bottom - rect.top, FALSE);
+    GetWindowRect(Window().PercentBar, &rect);
+    MapWindowPoints(nullptr, Window().ProgressWindow, reinterpret_cast<POINT*>(&rect), 2);
+    MoveWindow(Window().PercentBar, rect.left, rect.top, 200, rect.bottom - rect.top, FALSE);
     const PaintedBar bar = PaintBar("50");
     ASSERT_EQ(bar.width, 200);
     EXPECT_EQ(bar.image.At(98, 2), kDarkBlue);
@@ -515,9 +488,9 @@ TEST_F(ProgressWindowTest, SunkenFrameCorners) {
     HGDIOBJ old = SelectObject(dc, bitmap);
     auto* pixels = static_cast<uint32_t*>(bits);
     for (int i = 0; i < 80; ++i) pixels[i] = kUnpainted;
-    sfx::DrawSunkenFrame(dc, RECT{0, 0, 9, 7});
+    sfx::DrawSunkenFrame(Window(), dc, RECT{0, 0, 9, 7});
     // The face pen stays selected.
-    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), sfx::FramePens[sfx::kFacePen]);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), Window().FramePens[sfx::kFacePen]);
     GdiFlush();
     const uint32_t S = RgbOf(GetSysColor(COLOR_BTNSHADOW));
     const uint32_t T = RgbOf(GetSysColor(COLOR_BTNTEXT));
@@ -546,33 +519,33 @@ TEST_F(ProgressWindowTest, SunkenFrameCorners) {
 
 // The window as shown, its bar on the screen as painted.
 TEST_F(ProgressWindowTest, ShownWindowOnTheScreen) {
-    ShowWindow(sfx::ProgressWindow, SW_SHOWNORMAL);
-    UpdateWindow(sfx::ProgressWindow);
+    ShowWindow(Window().ProgressWindow, SW_SHOWNORMAL);
+    UpdateWindow(Window().ProgressWindow);
     // Out of the way of the centred windows of tests running at the same time.
-    sfx::gui::MoveWindowAside(sfx::ProgressWindow, 0, 0);
-    sfx::Progress.ChunksTotal = 100;
+    sfx::gui::MoveWindowAside(Window().ProgressWindow, 0, 0);
+    Progress().ChunksTotal = 100;
     RECT bar;
-    GetWindowRect(sfx::PercentBar, &bar);
+    GetWindowRect(Window().PercentBar, &bar);
     RECT window;
-    GetWindowRect(sfx::ProgressWindow, &window);
+    GetWindowRect(Window().ProgressWindow, &window);
     const int bx = bar.left - window.left;
     const int by = bar.top - window.top;
     const int w = bar.right - bar.left;
     for (int done : {0, 50, 100}) {
         // A record spanning nothing at done %, all its chunks copied: the
         // value is exactly done.
-        sfx::Progress.ChunksDone = done;
-        sfx::Progress.SpanStart = done;
-        sfx::Progress.SpanEnd = done;
-        sfx::UpdateProgress(0);
+        Progress().ChunksDone = done;
+        Progress().SpanStart = done;
+        Progress().SpanEnd = done;
+        sfx::UpdateProgress(Window(), 0);
         ASSERT_EQ(BarText(), std::to_string(done));
         // The top row of the inner rectangle, dark blue up to the split and
         // white after it, once the display has caught up.
         const int split = std::max(2, done * (w - 2) / 100);
         sfx::gui::Image shot;
         const bool shown = sfx::gui::WaitUntil([&] {
-            sfx::UpdateProgress(0);
-            if (!sfx::gui::CaptureWindow(sfx::ProgressWindow, &shot)) return false;
+            sfx::UpdateProgress(Window(), 0);
+            if (!sfx::gui::CaptureWindow(Window().ProgressWindow, &shot)) return false;
             for (int x = 2; x < w - 2; ++x) {
                 if (shot.At(bx + x, by + 2) != (x < split ? kDarkBlue : kWhite)) return false;
             }

@@ -1,9 +1,6 @@
 #include "win/ui_support.h"
 
-#include "app/stub_state.h"
 #include "gui/gui_driver.h"
-#include "ui/progress_update.h"
-#include "ui/progress_window.h"
 
 namespace ui_test {
 
@@ -54,13 +51,24 @@ bool NoWindowWatch::Finish() {
     return seen_;
 }
 
+sfx::ProgressState& Progress() {
+    static sfx::ProgressState progress;
+    return progress;
+}
+
+sfx::ProgressWindowState& Window() {
+    static sfx::ProgressWindowState window;
+    return window;
+}
+
 void DestroyProgressWindow() {
-    if (sfx::ProgressWindow != nullptr && IsWindow(sfx::ProgressWindow)) {
-        DestroyWindow(sfx::ProgressWindow);
+    sfx::ProgressWindowState& window = Window();
+    if (window.ProgressWindow != nullptr && IsWindow(window.ProgressWindow)) {
+        DestroyWindow(window.ProgressWindow);
     }
-    sfx::ProgressWindow = nullptr;
-    sfx::PercentBar = nullptr;
-    sfx::FreeProgressResources();
+    window.ProgressWindow = nullptr;
+    window.PercentBar = nullptr;
+    sfx::FreeProgressResources(&window);
     UnregisterClassA("Progress", GetModuleHandleA(nullptr));
     MSG msg;
     while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
@@ -68,14 +76,17 @@ void DestroyProgressWindow() {
 }
 
 void ResetProgressWindow() {
-    sfx::StubInstance = GetModuleHandleA(nullptr);
-    if (sfx::ProgressWindow == nullptr || !IsWindow(sfx::ProgressWindow)) {
+    sfx::ProgressWindowState& window = Window();
+    if (window.ProgressWindow == nullptr || !IsWindow(window.ProgressWindow)) {
         DestroyProgressWindow();
-        sfx::InitProgressWindow(sfx::StubInstance);
+        sfx::InitProgressWindow(GetModuleHandleA(nullptr), &window);
     }
-    ShowWindow(sfx::ProgressWindow, SW_HIDE);
-    sfx::Progress = sfx::ProgressState{};
-    SetWindowTextA(sfx::PercentBar, "0");
+    window.Progress = &Progress();
+    window.OnEndSession = nullptr;
+    window.EndSessionContext = nullptr;
+    ShowWindow(window.ProgressWindow, SW_HIDE);
+    Progress() = sfx::ProgressState{};
+    SetWindowTextA(window.PercentBar, "0");
 }
 
 }  // namespace ui_test

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "ui/progress_window.h"
+
 namespace ui_test {
 
 // Runs work on a second thread from construction; the destructor waits for
@@ -43,9 +45,14 @@ private:
     HelperThread* thread_ = nullptr;
 };
 
+// The progress window's state in the window tests, and the counters it shows
+// (Window().Progress points to them). The process's instance is the stub's.
+sfx::ProgressWindowState& Window();
+sfx::ProgressState& Progress();
+
 // Makes sure the progress window exists (created anew after a test destroyed
-// it), hidden, with the bar at "0" and the counters at 0. The process's
-// instance is the stub's.
+// it), hidden, with the bar at "0", the counters at 0 and no end-of-session
+// action.
 void ResetProgressWindow();
 
 // Destroys the progress window, frees its drawing objects and unregisters its

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/stub_state.h"
 
 namespace workarea_test {
 
@@ -43,19 +42,6 @@ EnvVar::EnvVar(const char* name, const char* value) : name_(name) {
 }
 
 EnvVar::~EnvVar() { SetEnvironmentVariableA(name_.c_str(), hadOld_ ? old_.c_str() : nullptr); }
-
-MessageCapture::MessageCapture() : logPath_(dir_ / "messages.log") {
-    sfx::StubInstance = GetModuleHandleA(nullptr);
-    sfx::Options.SilentMode = true;
-    std::strncpy(sfx::Options.LogFilePath, logPath_.c_str(), sizeof(sfx::Options.LogFilePath) - 1);
-}
-
-MessageCapture::~MessageCapture() {
-    sfx::Options.SilentMode = false;
-    sfx::Options.LogFilePath[0] = '\0';
-}
-
-std::string MessageCapture::text() const { return ReadTextFile(logPath_); }
 
 bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -1,4 +1,4 @@
-// Scratch folders, environment and message capture for the working-area tests.
+// Scratch folders and environment for the working-area tests.
 #pragma once
 
 #include <windows.h>
@@ -37,24 +37,6 @@ private:
     std::string name_;
     std::string old_;
     bool hadOld_ = false;
-};
-
-// Switches the stub's messages to silent mode with a log file in a scratch
-// folder, so that reported messages can be read back instead of blocking in
-// a message box. Restores the options afterwards.
-class MessageCapture {
-public:
-    MessageCapture();
-    ~MessageCapture();
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-
-    // Everything logged so far.
-    std::string text() const;
-
-private:
-    ScratchDir dir_;
-    std::string logPath_;
 };
 
 bool Exists(const std::string& path);

@@ -50,37 +50,36 @@ const sfx::DriveQueries kDriveARemovable = {DriveAIsRemovable, sfx::DriveFreeByt
 class WorkDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sfx::WorkDir[0] = '\0';
-        sfx::WorkDirCreated = FALSE;
+        workDir[0] = '\0';
         fakeFreeBytes = 0;
         fakeRemovableDrive = '\0';
         askedRoots.clear();
     }
 
     // A directory made by a selection that fell back to the Windows
-    // directory lies outside the scratch folder: it goes here.
+    // directory lies outside the scratch folder: it goes here. A selection
+    // only ever leaves a directory in workDir that it created.
     void TearDown() override {
-        if (sfx::WorkDirCreated && sfx::WorkDir[0] != '\0') {
-            std::string dir = sfx::WorkDir;
+        if (workDir[0] != '\0') {
+            std::string dir = workDir;
             dir.pop_back();
             RemoveDirectoryA(dir.c_str());
         }
-        sfx::WorkDir[0] = '\0';
-        sfx::WorkDirCreated = FALSE;
+        workDir[0] = '\0';
     }
 
     // Expects WorkDir to be a directory this run created directly in base.
     void ExpectCreatedUnder(const std::string& base) {
         const std::string prefix = UpperAscii(base) + "\\~EXB";
-        const std::string workDir = sfx::WorkDir;
-        ASSERT_EQ(workDir.size(), prefix.size() + 5) << workDir;
-        EXPECT_EQ(workDir.compare(0, prefix.size(), prefix), 0) << workDir;
-        EXPECT_EQ(workDir.back(), '\\');
-        EXPECT_TRUE(sfx::WorkDirCreated);
-        EXPECT_TRUE(IsDirectory(workDir));
+        const std::string made = workDir;
+        ASSERT_EQ(made.size(), prefix.size() + 5) << made;
+        EXPECT_EQ(made.compare(0, prefix.size(), prefix), 0) << made;
+        EXPECT_EQ(made.back(), '\\');
+        EXPECT_TRUE(IsDirectory(made));
     }
 
     ScratchDir scratch;
+    char workDir[sfx::kWorkDirSize];
 };
 
 TEST_F(WorkDirTest, FreshTempGivesUpperCasedPathAndFirstNumber) {
@@ -90,11 +89,10 @@ TEST_F(WorkDirTest, FreshTempGivesUpperCasedPathAndFirstNumber) {
         const std::string temp = scratch / (std::string("temp") + (suffix[0] ? "b" : "a"));
         ASSERT_TRUE(MakeDir(temp));
         EnvVar env("TEMP", (temp + suffix).c_str());
-        sfx::WorkDir[0] = '\0';
-        ASSERT_TRUE(sfx::ChooseWorkDir(sfx::WorkDir));
-        EXPECT_STREQ(sfx::WorkDir, (UpperAscii(temp) + "\\~EXB0000\\").c_str());
-        EXPECT_TRUE(sfx::WorkDirCreated);
-        EXPECT_TRUE(IsDirectory(sfx::WorkDir));
+        workDir[0] = '\0';
+        ASSERT_TRUE(sfx::ChooseWorkDir(workDir));
+        EXPECT_STREQ(workDir, (UpperAscii(temp) + "\\~EXB0000\\").c_str());
+        EXPECT_TRUE(IsDirectory(workDir));
     }
 }
 
@@ -102,9 +100,9 @@ TEST_F(WorkDirTest, OnlyAToZAreUpperCased) {
     // 0xE9 is e-acute in the single-byte ANSI code pages; it stays as it is.
     const std::string temp = scratch / "caf\xE9";
     ASSERT_TRUE(MakeDir(temp));
-    ASSERT_EQ(sfx::TryWorkDirBase(temp.c_str(), sfx::WorkDir, 0), 1);
-    EXPECT_STREQ(sfx::WorkDir, (UpperAscii(scratch.path()) + "\\CAF\xE9\\~EXB0000\\").c_str());
-    EXPECT_TRUE(IsDirectory(sfx::WorkDir));
+    ASSERT_TRUE(sfx::TryWorkDirBase(temp.c_str(), workDir, 0));
+    EXPECT_STREQ(workDir, (UpperAscii(scratch.path()) + "\\CAF\xE9\\~EXB0000\\").c_str());
+    EXPECT_TRUE(IsDirectory(workDir));
 }
 
 // Whatever already carries a candidate's name is passed over and left as it
@@ -137,10 +135,9 @@ TEST_F(WorkDirTest, ExistingNamesArePassedOverAndLeftAlone) {
             }
         }
         EnvVar env("TEMP", temp.c_str());
-        sfx::WorkDir[0] = '\0';
-        ASSERT_TRUE(sfx::ChooseWorkDir(sfx::WorkDir));
-        EXPECT_STREQ(sfx::WorkDir, (UpperAscii(temp) + "\\" + c.expected + "\\").c_str());
-        EXPECT_TRUE(sfx::WorkDirCreated);
+        workDir[0] = '\0';
+        ASSERT_TRUE(sfx::ChooseWorkDir(workDir));
+        EXPECT_STREQ(workDir, (UpperAscii(temp) + "\\" + c.expected + "\\").c_str());
         for (int n = 0; n < c.taken; ++n) {
             char name[16];
             wsprintfA(name, "~EXB%04X", n);
@@ -178,9 +175,8 @@ TEST_F(WorkDirTest, UnusableTempFallsBackToTheWindowsDirectory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EnvVar env("TEMP", c.temp);
-        sfx::WorkDir[0] = '\0';
-        sfx::WorkDirCreated = FALSE;
-        ASSERT_TRUE(sfx::ChooseWorkDirWith(sfx::WorkDir, kDriveARemovable));
+        workDir[0] = '\0';
+        ASSERT_TRUE(sfx::ChooseWorkDirWith(workDir, kDriveARemovable));
         ExpectCreatedUnder(WindowsDir());
         TearDown();
     }
@@ -193,19 +189,19 @@ TEST_F(WorkDirTest, LongestBaseThatFitsFillsWorkDir) {
     std::string base = scratch.path() + "\\";
     base += std::string(117 - base.size(), 'y');
     ASSERT_TRUE(MakeDir(base));
-    ASSERT_EQ(sfx::TryWorkDirBase((base + "\\").c_str(), sfx::WorkDir, 0), 1);
-    EXPECT_EQ(std::strlen(sfx::WorkDir), sfx::kWorkDirSize - 1);
+    ASSERT_TRUE(sfx::TryWorkDirBase((base + "\\").c_str(), workDir, 0));
+    EXPECT_EQ(std::strlen(workDir), sfx::kWorkDirSize - 1);
     ExpectCreatedUnder(base);
     // Without the closing backslash it is the same base.
-    const std::string first = sfx::WorkDir;
-    ASSERT_EQ(sfx::TryWorkDirBase(base.c_str(), sfx::WorkDir, 0), 1);
-    EXPECT_EQ(std::string(sfx::WorkDir), first.substr(0, first.size() - 2) + "1\\");
+    const std::string first = workDir;
+    ASSERT_TRUE(sfx::TryWorkDirBase(base.c_str(), workDir, 0));
+    EXPECT_EQ(std::string(workDir), first.substr(0, first.size() - 2) + "1\\");
     // One character more does not fit.
     const std::string longer = base + "z";
     ASSERT_TRUE(MakeDir(longer));
-    sfx::WorkDir[0] = '\0';
-    EXPECT_EQ(sfx::TryWorkDirBase(longer.c_str(), sfx::WorkDir, 0), 0);
-    EXPECT_STREQ(sfx::WorkDir, "");
+    workDir[0] = '\0';
+    EXPECT_FALSE(sfx::TryWorkDirBase(longer.c_str(), workDir, 0));
+    EXPECT_STREQ(workDir, "");
 }
 
 // Free space against the required bytes, with fixed answers from the drive:
@@ -214,15 +210,15 @@ TEST_F(WorkDirTest, FreeSpaceMustCoverTheRequiredBytes) {
     struct Case {
         uint64_t freeBytes;
         uint64_t required;
-        int result;
+        bool result;
     };
     const Case cases[] = {
-        {1000, 1000, 1},
-        {999, 1000, 0},
-        {0, 0, 1},
-        {0, 1, 0},
-        {5ull << 30, 4u << 20, 1},
-        {(1ull << 32) + 10, (1ull << 32) + 11, 0},
+        {1000, 1000, true},
+        {999, 1000, false},
+        {0, 0, true},
+        {0, 1, false},
+        {5ull << 30, 4u << 20, true},
+        {(1ull << 32) + 10, (1ull << 32) + 11, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.freeBytes) + " free, " + std::to_string(c.required) +
@@ -231,13 +227,11 @@ TEST_F(WorkDirTest, FreeSpaceMustCoverTheRequiredBytes) {
                                             std::to_string(c.required));
         ASSERT_TRUE(MakeDir(base));
         fakeFreeBytes = c.freeBytes;
-        sfx::WorkDir[0] = '\0';
-        sfx::WorkDirCreated = FALSE;
-        EXPECT_EQ(sfx::TryWorkDirBase(base.c_str(), sfx::WorkDir, c.required, kFakeQueries),
+        workDir[0] = '\0';
+        EXPECT_EQ(sfx::TryWorkDirBase(base.c_str(), workDir, c.required, kFakeQueries),
                   c.result);
-        EXPECT_EQ(Exists(base + "\\~EXB0000"), c.result == 1);
-        EXPECT_EQ(sfx::WorkDir[0] != '\0', c.result == 1);
-        EXPECT_EQ(sfx::WorkDirCreated != FALSE, c.result == 1);
+        EXPECT_EQ(Exists(base + "\\~EXB0000"), c.result);
+        EXPECT_EQ(workDir[0] != '\0', c.result);
     }
 }
 
@@ -248,14 +242,14 @@ TEST_F(WorkDirTest, DriveRootIsTheFirstThreeBytes) {
     std::string lower = base;
     lower[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[0])));
     fakeFreeBytes = 1;
-    ASSERT_EQ(sfx::TryWorkDirBase(lower.c_str(), sfx::WorkDir, 1, kFakeQueries), 1);
+    ASSERT_TRUE(sfx::TryWorkDirBase(lower.c_str(), workDir, 1, kFakeQueries));
     EXPECT_EQ(askedRoots, UpperAscii(base.substr(0, 3)) + "|");
 
     // A removable drive is passed over before anything is created.
     fakeRemovableDrive = static_cast<char>(std::toupper(static_cast<unsigned char>(base[0])));
     const std::string other = scratch / "removable";
     ASSERT_TRUE(MakeDir(other));
-    EXPECT_EQ(sfx::TryWorkDirBase(other.c_str(), sfx::WorkDir, 1, kFakeQueries), 0);
+    EXPECT_FALSE(sfx::TryWorkDirBase(other.c_str(), workDir, 1, kFakeQueries));
     EXPECT_FALSE(Exists(other + "\\~EXB0000"));
 }
 
@@ -268,22 +262,21 @@ TEST_F(WorkDirTest, RequiredSpaceIsTheOwnFileLength) {
     EnvVar env("TEMP", temp.c_str());
 
     fakeFreeBytes = length;
-    ASSERT_TRUE(sfx::ChooseWorkDirWith(sfx::WorkDir, kFakeQueries));
-    EXPECT_STREQ(sfx::WorkDir, (UpperAscii(temp) + "\\~EXB0000\\").c_str());
+    ASSERT_TRUE(sfx::ChooseWorkDirWith(workDir, kFakeQueries));
+    EXPECT_STREQ(workDir, (UpperAscii(temp) + "\\~EXB0000\\").c_str());
 
     // One byte fewer: neither TEMP nor the Windows directory will do.
     fakeFreeBytes = length - 1;
-    sfx::WorkDir[0] = 'x';
-    EXPECT_FALSE(sfx::ChooseWorkDirWith(sfx::WorkDir, kFakeQueries));
-    EXPECT_STREQ(sfx::WorkDir, "");
-    EXPECT_FALSE(sfx::WorkDirCreated);
+    workDir[0] = 'x';
+    EXPECT_FALSE(sfx::ChooseWorkDirWith(workDir, kFakeQueries));
+    EXPECT_STREQ(workDir, "");
     EXPECT_FALSE(Exists(temp + "\\~EXB0001"));
     EXPECT_EQ(askedRoots.size(), 3 * 4u) << askedRoots;  // TEMP, TEMP, Windows directory
 }
 
 TEST_F(WorkDirTest, AbsentBaseGivesNothing) {
-    EXPECT_EQ(sfx::TryWorkDirBase(nullptr, sfx::WorkDir, 0, kFakeQueries), 0);
-    EXPECT_EQ(sfx::TryWorkDirBase("", sfx::WorkDir, 0, kFakeQueries), 0);
+    EXPECT_FALSE(sfx::TryWorkDirBase(nullptr, workDir, 0, kFakeQueries));
+    EXPECT_FALSE(sfx::TryWorkDirBase("", workDir, 0, kFakeQueries));
     EXPECT_TRUE(askedRoots.empty());
 }
 
@@ -312,11 +305,11 @@ TEST_F(WorkDirTest, BaseWithoutDriveRootIsPassedOver) {
     fakeFreeBytes = 1ull << 40;
     const char* bases[] = {"rel", ".\\rel", "\\rel", "C:rel", "\\\\server\\share\\temp"};
     for (const char* base : bases) {
-        EXPECT_EQ(sfx::TryWorkDirBase(base, sfx::WorkDir, 1, kFakeQueries), 0) << base;
-        EXPECT_EQ(sfx::TryWorkDirBase(base, sfx::WorkDir, 1), 0) << base;
+        EXPECT_FALSE(sfx::TryWorkDirBase(base, workDir, 1, kFakeQueries)) << base;
+        EXPECT_FALSE(sfx::TryWorkDirBase(base, workDir, 1)) << base;
     }
     EXPECT_FALSE(Exists(temp + "\\~EXB0000"));
-    EXPECT_STREQ(sfx::WorkDir, "");
+    EXPECT_STREQ(workDir, "");
     SetCurrentDirectoryA("C:\\");
 }
 

@@ -132,17 +132,17 @@ protected:
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "ZipExtractTestWindow";
         RegisterClassA(&wc);
-        ProgressWindow = CreateWindowA("ZipExtractTestWindow", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                       nullptr, wc.hInstance, nullptr);
-        ASSERT_NE(ProgressWindow, nullptr);
+        window_ = CreateWindowA("ZipExtractTestWindow", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(window_, nullptr);
         Reports.clear();
         PingsPosted = PingsHandled = 0;
         PingsLagged = false;
     }
 
     void TearDown() override {
-        DestroyWindow(ProgressWindow);
-        ProgressWindow = nullptr;
+        DestroyWindow(window_);
+        window_ = nullptr;
         SetCurrentDirectoryA(saved_);
         RemoveTree(root_);
     }
@@ -151,7 +151,7 @@ protected:
     int32_t Expand(const Bytes& archive) {
         const std::string path = root_ + "\\archive.zip";
         WriteWholeFile(path, ToString(archive));
-        return ExtractMemberArchive(path.c_str());
+        return ExtractMemberArchive(path.c_str(), window_);
     }
 
     std::string Work(const std::string& name) const { return work_ + "\\" + name; }
@@ -173,6 +173,7 @@ protected:
     std::string root_;
     std::string work_;
     char saved_[MAX_PATH] = {};
+    HWND window_ = nullptr;  // stands in for the progress window
 };
 
 TEST_F(ZipExtract, DeflatedMemberWithTimeAttributesAndProgress) {
@@ -331,9 +332,10 @@ TEST_F(ZipExtract, EmptyMemberGetsOneReportOfMinusOne) {
 }
 
 TEST_F(ZipExtract, MissingOrUnusablePathsSendNoReport) {
-    EXPECT_LT(ExtractMemberArchive((root_ + "\\ontbreekt.zip").c_str()), 0);
-    EXPECT_LT(ExtractMemberArchive((root_ + "\\" + std::string(300, 'a') + ".zip").c_str()), 0);
-    EXPECT_LT(ExtractMemberArchive(work_.c_str()), 0);  // a directory
+    EXPECT_LT(ExtractMemberArchive((root_ + "\\ontbreekt.zip").c_str(), window_), 0);
+    EXPECT_LT(ExtractMemberArchive((root_ + "\\" + std::string(300, 'a') + ".zip").c_str(),
+                                   window_), 0);
+    EXPECT_LT(ExtractMemberArchive(work_.c_str(), window_), 0);  // a directory
     EXPECT_TRUE(Reports.empty());
     EXPECT_TRUE(List(work_).empty());
 }
@@ -354,7 +356,7 @@ TEST_F(ZipExtract, PeerWrittenArchives) {
         SCOPED_TRACE(c.archive);
         Reports.clear();
         const std::string archive = SourcePath(std::string("tests/fixtures/zip/") + c.archive);
-        EXPECT_EQ(ExtractMemberArchive(archive.c_str()), 1);
+        EXPECT_EQ(ExtractMemberArchive(archive.c_str(), window_), 1);
         const std::string expected = std::string(c.member) == "empty.txt"
                                          ? ""
                                          : ReadWholeFile(SourcePath(std::string("tests/fixtures/zip/") + c.member));
@@ -382,7 +384,7 @@ TEST_F(ZipExtract, MalformedCorpusWritesOnlyIntoTheCurrentDirectory) {
         const std::string dir = work_ + "\\" + std::to_string(n++);
         ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
         ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
-        const int32_t result = ExtractMemberArchive((corpus + "/" + name).c_str());
+        const int32_t result = ExtractMemberArchive((corpus + "/" + name).c_str(), window_);
         const std::vector<std::string> written = List(dir);
         if (result > 0) {
             EXPECT_FALSE(written.empty());

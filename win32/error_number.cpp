@@ -1,4 +1,4 @@
-#include "app/error_number.h"
+#include "win32/error_number.h"
 
 namespace sfx {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "app/win_handle.h"
+#include "win32/win_handle.h"
 
 namespace sfx {
 

@@ -1,16 +1,16 @@
-#include "workarea/cleanup.h"
+#include "payload/cleanup.h"
 
 #include <cstring>
 
 #include "payload/config_load.h"
 #include "payload/payload_stream.h"
+#include "win32/path_helpers.h"
 #include "workarea/dir_chain.h"
-#include "workarea/path_helpers.h"
 #include "workarea/workdir.h"
 
 namespace sfx {
 
-OutcomeCode CleanupPayload(HINSTANCE instance) {
+OutcomeCode CleanupPayload(HINSTANCE instance, const char* WorkDir, bool WorkDirCreated) {
     // Without a working directory of its own every path would be relative
     // to the current directory: delete nothing then.
     if (WorkDir[0] == '\0') return kOutcomeSuccess;
@@ -28,7 +28,7 @@ OutcomeCode CleanupPayload(HINSTANCE instance) {
         // outside WorkDir: it ends the walk as a malformed record.
         RecordHead head;
         RecordPaths paths;
-        const OutcomeCode named = ReadRecordName(self, prefixLength, &head, &paths);
+        const OutcomeCode named = ReadRecordName(self, prefixLength, WorkDir, &head, &paths);
         if (named != kOutcomeSuccess) return named;
         DeleteFileA(paths.FinalFile);
         RemoveDirChain(WorkDir, paths.RelativeDir);

@@ -1,4 +1,4 @@
-#include "app/message_pump.h"
+#include "win32/message_pump.h"
 
 #include <windows.h>
 

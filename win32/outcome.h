@@ -1,7 +1,10 @@
 // The outcome codes of a run, what the entry point shows for each, whether it
-// cleans up after it, and the process exit code it becomes. Portable.
+// cleans up after it, and the process exit code it becomes; and the failure
+// record through which the layers below the entry point hand it the details
+// of a failure to report. Portable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace sfx {
@@ -23,6 +26,24 @@ constexpr OutcomeCode kOutcomeWrongPassword = -11;
 constexpr OutcomeCode kOutcomeDeclined = -12;
 constexpr OutcomeCode kOutcomeDirChainFailed = -13;
 constexpr OutcomeCode kOutcomeExpansionFailed = -14;
+
+// What a failed step leaves for the entry point to report: its outcome and,
+// when the failure has a message of its own shown before the outcome's, that
+// message's string id with its arguments. A message with a path gets the
+// path and then the number (%s, %d); one without gets the number alone.
+// Nothing below the entry point shows a message itself.
+constexpr size_t kFailurePathSize = 520;  // a directory level may be two paths long
+struct Failure {
+    OutcomeCode Outcome = kOutcomeSuccess;
+    uint16_t MessageId = 0;  // 0: no message of its own
+    int32_t Number = 0;
+    char Path[kFailurePathSize] = {};
+};
+
+// Records a failure and returns its outcome, so that a step can end with
+// `return Fail(failure, ...)`. A path longer than the record holds is cut.
+OutcomeCode Fail(Failure* failure, OutcomeCode outcome, uint16_t messageId = 0,
+                 const char* path = nullptr, int32_t number = 0);
 
 enum class OutcomeMessage {
     None,               // nothing is shown

@@ -1,6 +1,22 @@
-#include "app/outcome.h"
+#include "win32/outcome.h"
 
 namespace sfx {
+
+OutcomeCode Fail(Failure* failure, OutcomeCode outcome, uint16_t messageId, const char* path,
+                 int32_t number) {
+    failure->Outcome = outcome;
+    failure->MessageId = messageId;
+    failure->Number = number;
+    size_t length = 0;
+    if (path != nullptr) {
+        while (path[length] != '\0' && length + 1 < kFailurePathSize) {
+            failure->Path[length] = path[length];
+            ++length;
+        }
+    }
+    failure->Path[length] = '\0';
+    return outcome;
+}
 
 OutcomeReaction ReactionFor(OutcomeCode code) {
     switch (code) {

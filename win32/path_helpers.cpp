@@ -1,4 +1,4 @@
-#include "workarea/path_helpers.h"
+#include "win32/path_helpers.h"
 
 #include <cstring>
 
@@ -88,9 +88,9 @@ void RemoveBackslashCp(UINT codePage, char* text) {
     if (Matches(codePage, last, '\\')) *last = '\0';
 }
 
-int EndsWithCharCp(UINT codePage, const char* text, char c) {
-    if (text[0] == '\0') return 0;
-    return Matches(codePage, LastChar(codePage, text), c) ? 1 : 0;
+bool EndsWithCharCp(UINT codePage, const char* text, char c) {
+    if (text[0] == '\0') return false;
+    return Matches(codePage, LastChar(codePage, text), c);
 }
 
 void SplitPath(const char* path, char* dir, char* name, char separator) {
@@ -105,6 +105,6 @@ void AppendBackslash(char* text) { AppendBackslashCp(CP_ACP, text); }
 
 void RemoveBackslash(char* text) { RemoveBackslashCp(CP_ACP, text); }
 
-int EndsWithChar(const char* text, char c) { return EndsWithCharCp(CP_ACP, text, c); }
+bool EndsWithChar(const char* text, char c) { return EndsWithCharCp(CP_ACP, text, c); }
 
 }  // namespace sfx

@@ -1,16 +1,12 @@
-#include "app/messages.h"
+#include "win32/messages.h"
 
 #include <cstdarg>
 #include <cstring>
 
-#include "app/stub_state.h"
 #include "res/resource_ids.h"
-#include "workarea/path_helpers.h"
+#include "win32/path_helpers.h"
 
 namespace sfx {
-
-char MessageCaption[kMessageBufferSize];
-char MessageText[kMessageBufferSize];
 
 namespace {
 
@@ -18,8 +14,8 @@ constexpr char kDefaultLogName[] = "SETUP.LOG";
 
 // Appends one line to the log. The file is opened for this one write and
 // shared for reading and writing, so each line is on disk at once.
-void AppendLogLine(const char* text) {
-    HANDLE file = CreateFileA(Options.LogFilePath, FILE_APPEND_DATA,
+void AppendLogLine(const char* logPath, const char* text) {
+    HANDLE file = CreateFileA(logPath, FILE_APPEND_DATA,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
@@ -43,65 +39,75 @@ bool GetOwnDirectory(HINSTANCE instance, char* dir) {
     return true;
 }
 
-// dir followed by name into LogFilePath, when the whole fits.
-bool SetLogPath(const char* dir, const char* name) {
+// dir followed by name into logPath, when the whole fits.
+bool SetLogPath(char* logPath, size_t logPathSize, const char* dir, const char* name) {
     const size_t dirLength = std::strlen(dir);
     const size_t nameLength = std::strlen(name);
-    if (dirLength + nameLength >= kLogFilePathSize) return false;
-    char joined[kLogFilePathSize];
+    if (dirLength + nameLength >= logPathSize || dirLength + nameLength >= MAX_PATH) return false;
+    char joined[MAX_PATH];
     std::memcpy(joined, dir, dirLength);
     std::memcpy(joined + dirLength, name, nameLength + 1);
-    std::memcpy(Options.LogFilePath, joined, dirLength + nameLength + 1);
+    std::memcpy(logPath, joined, dirLength + nameLength + 1);
     return true;
 }
 
 }  // namespace
 
-int ReportMessage(HWND owner, const char* text, const char* caption, UINT type) {
-    if (!Options.SilentMode) return MessageBoxA(owner, text, caption, type);
-    AppendLogLine(text);
+int ReportMessage(const MessageSink& sink, HWND owner, const char* text, const char* caption,
+                  UINT type) {
+    if (!sink.SilentMode) return MessageBoxA(owner, text, caption, type);
+    AppendLogLine(sink.LogFilePath, text);
     return IDOK;
 }
 
-void InitSilentLog(HINSTANCE instance) {
+void InitSilentLog(HINSTANCE instance, char* logPath, size_t logPathSize) {
+    // The log path is at most MAX_PATH bytes with its terminator.
+    if (logPathSize > MAX_PATH) logPathSize = MAX_PATH;
     char ownDir[MAX_PATH];
     const bool haveOwnDir = GetOwnDirectory(instance, ownDir);
     bool placed = false;
-    if (Options.LogFilePath[0] != '\0') {
-        char dir[kLogFilePathSize];
-        char name[kLogFilePathSize];
-        SplitPath(Options.LogFilePath, dir, name, '\\');
+    if (logPath[0] != '\0') {
+        char dir[MAX_PATH];
+        char name[MAX_PATH];
+        SplitPath(logPath, dir, name, '\\');
         if (dir[0] != '\0') {
             placed = true;  // a path of its own: used as given
         } else if (haveOwnDir) {
             // A bare name goes beside the executable. When the two do not fit
             // 259 characters together, the default name is used rather than a
             // cut path.
-            char value[kLogFilePathSize];
-            std::memcpy(value, Options.LogFilePath, sizeof(value));
-            placed = SetLogPath(ownDir, value);
+            char value[MAX_PATH];
+            std::memcpy(value, logPath, logPathSize);
+            placed = SetLogPath(logPath, logPathSize, ownDir, value);
         }
     }
     if (!placed) {
-        Options.LogFilePath[0] = '\0';
-        if (haveOwnDir && !SetLogPath(ownDir, kDefaultLogName)) Options.LogFilePath[0] = '\0';
-        if (Options.LogFilePath[0] == '\0') return;  // nowhere to log
+        logPath[0] = '\0';
+        if (haveOwnDir && !SetLogPath(logPath, logPathSize, ownDir, kDefaultLogName)) {
+            logPath[0] = '\0';
+        }
+        if (logPath[0] == '\0') return;  // nowhere to log
     }
-    HANDLE file = CreateFileA(Options.LogFilePath, GENERIC_WRITE,
+    HANDLE file = CreateFileA(logPath, GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
 
-int ReportStringMessage(HWND owner, UINT type, UINT stringId, ...) {
-    LoadStringA(StubInstance, IDS_CAPTION, MessageCaption, kMessageBufferSize);
-    LoadStringA(StubInstance, stringId, MessageText, kMessageBufferSize);
+int ReportStringMessage(const MessageSink& sink, HWND owner, UINT type, UINT stringId, ...) {
+    char caption[kMessageBufferSize];
+    char pattern[kMessageBufferSize];
+    // A string that cannot be loaded leaves its buffer empty.
+    caption[0] = '\0';
+    pattern[0] = '\0';
+    LoadStringA(sink.Instance, IDS_CAPTION, caption, kMessageBufferSize);
+    LoadStringA(sink.Instance, stringId, pattern, kMessageBufferSize);
     char formatted[kFormattedMessageSize];
     va_list args;
     va_start(args, stringId);
-    wvsprintfA(formatted, MessageText, args);
+    wvsprintfA(formatted, pattern, args);
     va_end(args);
-    return ReportMessage(owner, formatted, MessageCaption, type);
+    return ReportMessage(sink, owner, formatted, caption, type);
 }
 
 }  // namespace sfx

@@ -28,8 +28,8 @@ void AppendBackslash(char* text);
 // Drops one closing backslash, if there is one.
 void RemoveBackslash(char* text);
 
-// 1 when the last character of text is c, else 0.
-int EndsWithChar(const char* text, char c);
+// True when the last character of text is c.
+bool EndsWithChar(const char* text, char c);
 
 // The same operations for a given code page instead of the ANSI one (CP_ACP),
 // so that double-byte behaviour can be checked on any system.
@@ -37,6 +37,6 @@ void SplitPathCp(UINT codePage, const char* path, char* dir, char* name, char se
 int32_t FindNthCharCp(UINT codePage, const char* text, char c, int32_t n);
 void AppendBackslashCp(UINT codePage, char* text);
 void RemoveBackslashCp(UINT codePage, char* text);
-int EndsWithCharCp(UINT codePage, const char* text, char c);
+bool EndsWithCharCp(UINT codePage, const char* text, char c);
 
 }  // namespace sfx

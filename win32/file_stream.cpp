@@ -1,4 +1,4 @@
-#include "app/file_stream.h"
+#include "win32/file_stream.h"
 
 #include <cstring>
 #include <utility>

@@ -1,65 +1,60 @@
-#include "payload/extraction_run.h"
+#include "payload/extract_records.h"
 
 #include <cstring>
-#include <utility>
 
-#include "app/error_number.h"
-#include "app/messages.h"
-#include "app/stub_state.h"
 #include "format/payload_record.h"
-#include "launch/launch.h"
-#include "payload/config_load.h"
 #include "payload/payload_stream.h"
 #include "payload/zip_extract.h"
 #include "res/resource_ids.h"
-#include "ui/password.h"
 #include "ui/progress_update.h"
-#include "ui/progress_window.h"
+#include "win32/error_number.h"
+#include "win32/file_stream.h"
 #include "workarea/dir_chain.h"
-#include "workarea/workdir.h"
 
 namespace sfx {
-
-char FailedRecordName[MAX_PATH];
 
 namespace {
 
 // Creates the temporary archive empty (or cuts an existing one to length 0)
-// and closes it again. Returns 0, or the error number of the failure.
-int CreateTempArchive(const char* path) {
+// and closes it again. False, with the C runtime's error number, on failure.
+bool CreateTempArchive(const char* path, int* errorNumber) {
     FileHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.valid() ? 0 : PosixErrorNumber(GetLastError());
+    if (file.valid()) return true;
+    *errorNumber = PosixErrorNumber(GetLastError());
+    return false;
 }
 
 // Copies a record's data from the executable into the temporary archive in
 // 8192-byte chunks, one progress update per chunk.
-OutcomeCode CopyRecordData(ReadStream& self, WriteStream& archive, int32_t dataSize) {
+OutcomeCode CopyRecordData(ReadStream& self, WriteStream& archive, int32_t dataSize,
+                           ProgressWindowState& window) {
     static uint8_t chunk[kChunkSize];
+    ProgressState& progress = *window.Progress;
     const int32_t chunkCount = ChunkCount(dataSize);
-    BeginRecordSpan(&Progress, chunkCount);
+    BeginRecordSpan(&progress, chunkCount);
     int32_t left = dataSize;
     for (int32_t i = 0; i < chunkCount; ++i) {
         const DWORD size = static_cast<DWORD>(left < kChunkSize ? left : kChunkSize);
         if (!self.Read(chunk, size)) return kOutcomeChunkReadFailed;
         if (!archive.Write(chunk, size)) return kOutcomeChunkWriteFailed;
         left -= static_cast<int32_t>(size);
-        ++Progress.ChunksDone;
-        UpdateProgress(0);
+        ++progress.ChunksDone;
+        UpdateProgress(window, 0);
     }
     return kOutcomeSuccess;
 }
 
 // Expands the temporary archive in TargetDir, then restores the current
 // directory and deletes the archive. Returns the reader's result.
-int32_t ExpandInTargetDir(const RecordPaths& paths) {
+int32_t ExpandInTargetDir(const RecordPaths& paths, HWND progressWindow) {
     char saved[MAX_PATH];
     const DWORD savedLength = GetCurrentDirectoryA(sizeof(saved), saved);
     int32_t result = -1;
     // The member is written into the current directory: expanding anywhere
     // but TargetDir would write outside the working directory.
     if (SetCurrentDirectoryA(paths.TargetDir)) {
-        result = ExtractMemberArchive(paths.TempArchive);
+        result = ExtractMemberArchive(paths.TempArchive, progressWindow);
     }
     if (savedLength > 0 && savedLength < sizeof(saved)) SetCurrentDirectoryA(saved);
     DeleteFileA(paths.TempArchive);
@@ -82,76 +77,52 @@ void StampFileTimes(const char* path, uint32_t dosDateTime) {
 }
 
 // One record, from its name to its time stamp.
-OutcomeCode ExtractRecord(ReadStream& self, size_t prefixLength) {
+OutcomeCode ExtractRecord(ReadStream& self, size_t prefixLength, const char* WorkDir,
+                          ProgressWindowState& window, Failure* failure) {
     RecordHead head;
     RecordPaths paths;
-    const OutcomeCode named = ReadRecordName(self, prefixLength, &head, &paths);
+    const OutcomeCode named = ReadRecordName(self, prefixLength, WorkDir, &head, &paths);
     if (named != kOutcomeSuccess) return named;
-    if (!CreateDirChain(WorkDir, paths.RelativeDir)) return kOutcomeDirChainFailed;
+    if (!CreateDirChain(WorkDir, paths.RelativeDir, failure)) return failure->Outcome;
     // The executable is closed before either message is shown.
-    const int errorNumber = CreateTempArchive(paths.TempArchive);
-    if (errorNumber != 0) {
+    int errorNumber = 0;
+    if (!CreateTempArchive(paths.TempArchive, &errorNumber)) {
         self.Close();
-        ReportStringMessage(ProgressWindow, MB_OK, IDS_CANNOT_CREATE_FILE, paths.TempArchive,
-                            errorNumber);
-        return kOutcomeTempArchiveFailed;
+        return Fail(failure, kOutcomeTempArchiveFailed, IDS_CANNOT_CREATE_FILE, paths.TempArchive,
+                    errorNumber);
     }
     WriteStream archive(CreateFileA(paths.TempArchive, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!archive.valid()) {
         self.Close();
-        ReportStringMessage(ProgressWindow, MB_OK, IDS_CANNOT_OPEN_FILE, paths.TempArchive);
-        return kOutcomeTempArchiveFailed;
+        return Fail(failure, kOutcomeTempArchiveFailed, IDS_CANNOT_OPEN_FILE, paths.TempArchive);
     }
     const OutcomeCode tail = ReadRecordTail(self, &head);
     if (tail != kOutcomeSuccess) return tail;
 
-    const OutcomeCode copied = CopyRecordData(self, archive, head.DataSize);
+    const OutcomeCode copied = CopyRecordData(self, archive, head.DataSize, window);
     if (copied != kOutcomeSuccess) return copied;
     if (!archive.Close()) return kOutcomeChunkWriteFailed;
 
-    if (ExpandInTargetDir(paths) != 1) {
-        lstrcpynA(FailedRecordName, paths.FinalFile, sizeof(FailedRecordName));
-        return kOutcomeExpansionFailed;
+    if (ExpandInTargetDir(paths, window.ProgressWindow) != 1) {
+        // Message 11 names the record's file.
+        return Fail(failure, kOutcomeExpansionFailed, 0, paths.FinalFile);
     }
-    UpdateProgress(100);
+    UpdateProgress(window, 100);
     StampFileTimes(paths.FinalFile, head.DosDateTime);
     return kOutcomeSuccess;
 }
 
 }  // namespace
 
-OutcomeCode RunExtraction(HINSTANCE instance) {
-    ConfigBlock block;
-    const OutcomeCode loaded = LoadConfigBlock(instance, &block);
-    if (loaded != kOutcomeSuccess) return loaded;
-    if (!ConfirmInstall(block.ProductTitle)) return kOutcomeDeclined;
-    if (Password[0] != '\0' && !CheckPassword()) return kOutcomeWrongPassword;
-    if (!Options.SilentMode) {
-        ShowWindow(ProgressWindow, SW_SHOWNORMAL);
-        UpdateWindow(ProgressWindow);
-    }
-
-    // The stream's buffer is large; it lives here for the whole run.
-    ReadStream self;
-    const OutcomeCode opened = OpenOwnPayload(instance, block, /*checkExpectedSize=*/true, &self);
-    if (opened != kOutcomeSuccess) return opened;
-
-    Progress.ChunksDone = 0;
+OutcomeCode ExtractRecords(ReadStream& self, const ConfigBlock& block, const char* WorkDir,
+                           ProgressWindowState& window, Failure* failure) {
+    window.Progress->ChunksDone = 0;
     const size_t prefixLength = std::strlen(block.PathPrefix);
     for (int32_t i = 0; i < block.RecordCount; ++i) {
-        const OutcomeCode outcome = ExtractRecord(self, prefixLength);
+        const OutcomeCode outcome = ExtractRecord(self, prefixLength, WorkDir, window, failure);
         if (outcome != kOutcomeSuccess) return outcome;
     }
-
-    if (!Options.SilentMode) {
-        ShowWindow(ProgressWindow, SW_SHOWNORMAL);
-        UpdateWindow(ProgressWindow);
-        UpdateWindow(PercentBar);
-    }
-    // The executable stays open, and closed to writers, until the setup
-    // program and the clean-up are done.
-    if (block.SetupCommand[0] != '\0') LaunchSetup(block.SetupCommand);
     return kOutcomeSuccess;
 }
 

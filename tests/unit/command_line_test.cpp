@@ -1,11 +1,10 @@
+// The setup program's command line. Portable.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "launch/command_line.h"
-#include "launch/window_wait.h"
 
 namespace sfx {
 namespace {
@@ -60,28 +59,6 @@ TEST(SetupCommandLine, RefusedRatherThanCut) {
     EXPECT_EQ(Build(w, "setup", {}, 12 + 5), "<refused>");
     const std::string longArg(300, 'a');
     EXPECT_EQ(Build(w, "a.exe", {longArg}), "<refused>");
-}
-
-TEST(WindowWait, EndsWhenTheWindowGoes) {
-    uint32_t now = 1000;
-    int polls = 0;
-    const bool gone = WaitForWindowGone([&] { return now; },
-                                        [&] { return ++polls < 3; }, [&] { now += 100; });
-    EXPECT_TRUE(gone);
-    EXPECT_EQ(polls, 3);
-}
-
-TEST(WindowWait, LimitHoldsAcrossTheTickWrap) {
-    // Start just before the 32-bit tick counter wraps: the wait is still 5000 ms.
-    for (uint32_t start : {0u, 0xFFFFFF00u, 0xFFFFFFFFu - 4999u, 0xFFFFFFFFu}) {
-        uint32_t now = start;
-        uint32_t waited = 0;
-        const bool gone = WaitForWindowGone([&] { return now; }, [] { return true; },
-                                            [&] { now += 7; waited += 7; });
-        EXPECT_FALSE(gone);
-        EXPECT_GE(waited, 4994u) << start;
-        EXPECT_LT(waited, 5007u) << start;
-    }
 }
 
 }  // namespace

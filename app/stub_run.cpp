@@ -1,0 +1,181 @@
+// The sequence of a run, top to bottom: working directory, configuration
+// block, prompt and password, records, setup program, clean-up, report.
+// Every message of the run is shown from here, in the order the user sees.
+#include "app/stub_run.h"
+
+#include <cstring>
+
+#include "launch/command_line.h"
+#include "payload/cleanup.h"
+#include "payload/config_load.h"
+#include "payload/extract_records.h"
+#include "payload/payload_stream.h"
+#include "res/resource_ids.h"
+#include "ui/password.h"
+#include "win32/file_stream.h"
+#include "win32/outcome.h"
+
+namespace sfx {
+
+namespace {
+
+void CleanUp(StubRun& run) { CleanupPayload(run.StubInstance, run.WorkDir, run.WorkDirCreated); }
+
+// Windows is logging off or shutting down while the window exists.
+void CleanUpAtEndSession(void* run) { CleanUp(*static_cast<StubRun*>(run)); }
+
+// The messages about the run's own files and the setup program belong to the
+// progress window; the others have no owner.
+HWND OwnerOf(const StubRun& run, UINT messageId) {
+    switch (messageId) {
+        case IDS_CANNOT_CREATE_FILE:
+        case IDS_CANNOT_OPEN_FILE:
+        case IDS_START_FAILED:
+            return run.Window.ProgressWindow;
+        default:
+            return nullptr;
+    }
+}
+
+// The message a failed step recorded, if it has one.
+void ReportFailure(const StubRun& run, const Failure& failure) {
+    if (failure.MessageId == 0) return;
+    const HWND owner = OwnerOf(run, failure.MessageId);
+    if (failure.Path[0] != '\0') {
+        ReportStringMessage(run.Messages, owner, MB_OK, failure.MessageId, failure.Path,
+                            static_cast<int>(failure.Number));
+    } else {
+        ReportStringMessage(run.Messages, owner, MB_OK, failure.MessageId,
+                            static_cast<int>(failure.Number));
+    }
+}
+
+// The message that belongs to a failed outcome.
+void ReportOutcome(const StubRun& run, OutcomeCode outcome, OutcomeMessage message) {
+    switch (message) {
+        case OutcomeMessage::None:
+            break;
+        case OutcomeMessage::ExtractFailed:
+            ReportStringMessage(run.Messages, nullptr, MB_OK, IDS_EXTRACT_FAILED,
+                                static_cast<int>(outcome));
+            break;
+        case OutcomeMessage::BadFormat:
+            ReportStringMessage(run.Messages, nullptr, MB_OK, IDS_BAD_FORMAT);
+            break;
+        case OutcomeMessage::WrongPassword:
+            ReportStringMessage(run.Messages, nullptr, MB_OK, IDS_WRONG_PASSWORD);
+            break;
+        case OutcomeMessage::DecompressFailed:
+            ReportStringMessage(run.Messages, nullptr, MB_OK, IDS_DECOMPRESS_FAILED,
+                                run.FailedRecordName);
+            break;
+    }
+}
+
+void ShowProgressWindow(const StubRun& run) {
+    if (run.Options.SilentMode) return;
+    ShowWindow(run.Window.ProgressWindow, SW_SHOWNORMAL);
+    UpdateWindow(run.Window.ProgressWindow);
+}
+
+// Starts the setup program with the stub's own arguments, waits for it,
+// cleans up, and then reports a start that failed (message 4).
+void LaunchSetup(StubRun& run) {
+    char commandLine[kSetupCommandLineSize];
+    Failure failure;
+    bool started = false;
+    if (BuildSetupCommandLine(run.WorkDir, run.Block.SetupCommand, run.StubArgc, run.StubArgv,
+                              commandLine, sizeof(commandLine))) {
+        started = RunAndWait(commandLine, run.Window.ProgressWindow, &run.LastSetupRun, &failure);
+    } else {
+        // Refused rather than cut: a cut command line starts something else.
+        SetupNotStarted(&run.LastSetupRun, &failure, ERROR_BUFFER_OVERFLOW);
+    }
+    CleanUp(run);
+    if (!started) ReportFailure(run, failure);
+}
+
+// From the configuration block to the setup program's clean-up.
+OutcomeCode RunInstall(StubRun& run) {
+    const OutcomeCode loaded = LoadConfigBlock(run.StubInstance, &run.Block);
+    // The chunk total is every percentage's denominator; the bar refuses a
+    // total below 1 by itself.
+    run.Progress.ChunksTotal = run.Block.TotalChunks;
+    std::memcpy(run.Password, run.Block.Password, sizeof(run.Password));
+    if (loaded != kOutcomeSuccess) return loaded;
+
+    if (!ConfirmInstall(run.Messages, run.Block.ProductTitle)) return kOutcomeDeclined;
+    const PasswordGate gate = {run.Password, run.Options.CommandLinePassword,
+                               run.Options.CommandLinePasswordTooLong};
+    if (run.Password[0] != '\0' && !CheckPassword(run.Messages, gate)) {
+        return kOutcomeWrongPassword;
+    }
+    ShowProgressWindow(run);
+
+    // The executable stays open, and closed to writers, until the setup
+    // program and the clean-up are done.
+    ReadStream self;
+    const OutcomeCode opened =
+        OpenOwnPayload(run.StubInstance, run.Block, /*checkExpectedSize=*/true, &self);
+    if (opened != kOutcomeSuccess) return opened;
+    Failure failure;
+    const OutcomeCode extracted =
+        ExtractRecords(self, run.Block, run.WorkDir, run.Window, &failure);
+    if (extracted != kOutcomeSuccess) {
+        // A failure's own message comes while the window is still shown,
+        // before the outcome's.
+        ReportFailure(run, failure);
+        if (extracted == kOutcomeExpansionFailed) {
+            lstrcpynA(run.FailedRecordName, failure.Path, sizeof(run.FailedRecordName));
+        }
+        return extracted;
+    }
+
+    ShowProgressWindow(run);
+    if (!run.Options.SilentMode) UpdateWindow(run.Window.PercentBar);
+    if (run.Block.SetupCommand[0] != '\0') LaunchSetup(run);
+    return kOutcomeSuccess;
+}
+
+}  // namespace
+
+int StubMain(HINSTANCE instance, int argc, char** argv) {
+    StubRun run;
+    run.StubInstance = instance;
+    run.StubArgc = argc;
+    run.StubArgv = argv;
+    run.Window.Progress = &run.Progress;
+    run.Window.OnEndSession = CleanUpAtEndSession;
+    run.Window.EndSessionContext = &run;
+    InitProgressWindow(instance, &run.Window);
+    ParseOptions(argc, argv, &run.Options);
+    if (run.Options.SilentMode) {
+        InitSilentLog(instance, run.Options.LogFilePath, sizeof(run.Options.LogFilePath));
+    }
+    run.Messages.Instance = instance;
+    run.Messages.SilentMode = run.Options.SilentMode;
+    run.Messages.LogFilePath = run.Options.LogFilePath;
+
+    run.WorkDirCreated = ChooseWorkDir(run.WorkDir);
+    if (!run.WorkDirCreated) {
+        // Without a directory of its own the stub would extract into, and
+        // later delete from, whatever directory is current: it stops here.
+        ReportStringMessage(run.Messages, nullptr, MB_OK, IDS_NO_WORKDIR);
+        FreeProgressResources(&run.Window);
+        return kExitNoWorkDir;
+    }
+
+    const OutcomeCode outcome = RunInstall(run);
+    if (outcome == kOutcomeSuccess) {
+        DestroyWindow(run.Window.ProgressWindow);
+    } else {
+        ShowWindow(run.Window.ProgressWindow, SW_HIDE);
+        const OutcomeReaction reaction = ReactionFor(outcome);
+        ReportOutcome(run, outcome, reaction.message);
+        if (reaction.cleanup) CleanUp(run);
+    }
+    FreeProgressResources(&run.Window);
+    return ExitCodeFor(outcome, run.LastSetupRun.state, run.LastSetupRun.exitCode);
+}
+
+}  // namespace sfx

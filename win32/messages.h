@@ -1,0 +1,36 @@
+// Every message of the stub goes through ReportMessage: a message box, or in
+// silent mode a line of the log file.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+namespace sfx {
+
+constexpr size_t kMessageBufferSize = 128;
+// wvsprintfA writes at most 1024 characters and its terminator.
+constexpr size_t kFormattedMessageSize = 1025;
+
+// Where a run's messages go: the module whose string table holds them, and
+// whether they are shown or appended to the log file at LogFilePath.
+struct MessageSink {
+    HINSTANCE Instance = nullptr;
+    bool SilentMode = false;
+    const char* LogFilePath = "";
+};
+
+// Shows a message box with no icon, or in silent mode appends text and CR LF
+// to the log file and returns IDOK (also when the log cannot be opened).
+int ReportMessage(const MessageSink& sink, HWND owner, const char* text, const char* caption,
+                  UINT type);
+
+// Completes the log path (logPathSize bytes, as given on the command line)
+// and creates the log file empty. Silent mode only.
+void InitSilentLog(HINSTANCE instance, char* logPath, size_t logPathSize);
+
+// The pattern every message follows: string 1 as the caption, stringId as the
+// text, formatted with the arguments (%s and %d), then reported.
+int ReportStringMessage(const MessageSink& sink, HWND owner, UINT type, UINT stringId, ...);
+
+}  // namespace sfx
