@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "fuzz/fuzz_check.h"
-#include "payload/zip_name.h"
-#include "payload/zip_reader.h"
+#include "zip/zip_name.h"
+#include "zip/zip_reader.h"
 
 namespace {
 

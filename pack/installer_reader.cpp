@@ -1,6 +1,6 @@
 #include "pack/installer_reader.h"
 
-#include "payload/zip_reader.h"
+#include "zip/zip_reader.h"
 
 #include <zlib.h>
 

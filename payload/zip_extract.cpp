@@ -4,7 +4,7 @@
 
 #include "app/message_pump.h"
 #include "app/win_handle.h"
-#include "payload/zip_reader.h"
+#include "zip/zip_reader.h"
 #include "ui/progress_window.h"
 
 namespace sfx {

@@ -30,8 +30,8 @@
 #include <cstring>
 #include <vector>
 
-#include "payload/crc32.h"
-#include "payload/zip_reader.h"
+#include "zip/crc32.h"
+#include "zip/zip_reader.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "payload/zip_reader.h"
+#include "zip/zip_reader.h"
 #include "tests/unit/zip_test_archives.h"
 
 namespace sfx {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "payload/zip_name.h"
-#include "payload/zip_reader.h"
+#include "zip/zip_name.h"
+#include "zip/zip_reader.h"
 #include "tests/unit/zip_memory_extract.h"
 #include "tests/unit/zip_test_archives.h"
 

@@ -1,7 +1,7 @@
-#include "payload/zip_name.h"
+#include "zip/zip_name.h"
 
 #include "format/safe_name.h"
-#include "payload/zip_reader.h"
+#include "zip/zip_reader.h"
 
 namespace sfx {
 

@@ -1,10 +1,10 @@
-#include "payload/zip_reader.h"
+#include "zip/zip_reader.h"
 
 #include <zlib.h>
 
 #include "format/le32.h"
-#include "payload/crc32.h"
-#include "payload/zip_name.h"
+#include "zip/crc32.h"
+#include "zip/zip_name.h"
 
 namespace sfx {
 
