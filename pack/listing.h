@@ -10,6 +10,6 @@ namespace sfx::pack {
 // set) and one line per record: size, packed size, method, time, CRC-32 and
 // name. Reads the archives' headers but does not expand them. Stops at the
 // first fault, with what came before it written.
-bool ListInstaller(const std::string& path, std::FILE* out, std::string* fault);
+bool ListInstaller(const std::string& path, std::FILE* out, std::string* error);
 
 }  // namespace sfx::pack

@@ -12,6 +12,7 @@
 #include "pack/output_file.h"
 #include "pack/pe_resource.h"
 #include "pack/source_tree.h"
+#include "zip/crc32.h"
 
 namespace fs = std::filesystem;
 
@@ -68,7 +69,7 @@ Compressed CompressItem(const Item& item, const ArchiveOptions& options) {
     std::vector<uint8_t> content;
     if (!ReadSourceFile(*item.file, &content, &c.error)) return c;
     c.header.name = item.member;
-    c.header.crc = Crc32(0, content.data(), content.size());
+    c.header.crc = Crc32Update(0, content.data(), content.size());
     c.header.size = static_cast<uint32_t>(content.size());
     c.header.dosDate = item.dosDate;
     c.header.dosTime = item.dosTime;
@@ -296,7 +297,7 @@ private:
             }
             total += n;
             if (total > item.file->size) break;
-            crc = Crc32(crc, piece.data(), n);
+            crc = Crc32Update(crc, piece.data(), n);
             const bool last = n < piece.size();
             const uint8_t* data = piece.data();
             size_t size = n;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "format/le32.h"
+#include "zip/zip_format.h"
 #include "zip/crc32.h"
 #include "zip/zip_name.h"
 
@@ -10,30 +11,17 @@ namespace sfx {
 
 namespace {
 
-constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
-constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
-constexpr uint32_t kEndRecordSignature = 0x06054b50;
-constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
-
-constexpr size_t kLocalHeaderSize = 30;
-constexpr size_t kCentralHeaderSize = 46;
-constexpr size_t kEndRecordSize = 22;
-constexpr size_t kZip64LocatorSize = 20;
-constexpr uint64_t kMaxCommentLength = 0xFFFF;
-
-constexpr uint16_t kFlagEncrypted = 0x0001;
-constexpr uint16_t kFlagStrongEncryption = 0x0040;
-constexpr uint16_t kMethodStored = 0;
-constexpr uint16_t kMethodDeflated = 8;
-
 // Raw deflate: no zlib header or trailer, 32 KiB window.
 constexpr int kRawDeflateWindowBits = -15;
 
-// One extraction: the callbacks and the progress counts.
+// One walk or extraction: the callbacks, the progress counts and where a
+// fault is recorded.
 struct Run {
     const ZipReaderCallbacks* cb;
     uint64_t consumed;  // compressed bytes of all members read so far
     uint64_t total;     // sum of the members' compressed sizes
+    ZipFault* fault;    // may be null
+    int32_t member;     // index of the member at hand; -1 before the directory
 };
 
 struct EndRecord {
@@ -42,6 +30,17 @@ struct EndRecord {
     uint32_t directorySize;
     uint32_t directoryOffset;
 };
+
+// Records the fault (when the caller asked for it) and returns its status:
+// every failure of the core leaves through here.
+int32_t Fail(Run* run, int32_t status, uint64_t offset) {
+    if (run->fault != nullptr) {
+        run->fault->Status = status;
+        run->fault->Offset = offset;
+        run->fault->Member = run->member;
+    }
+    return status;
+}
 
 void Pump(const Run& run) {
     if (run.cb->Pump != nullptr) run.cb->Pump(run.cb->Context);
@@ -74,11 +73,11 @@ bool ReadBlock(const Run& run, uint64_t offset, uint8_t* buffer, size_t size) {
 // Looks for the end record from the archive's end back over the longest
 // possible archive comment, and takes the last one whose comment fits in
 // the file.
-int32_t FindEndRecord(const Run& run, EndRecord* end) {
-    const uint64_t size = run.cb->ArchiveSize;
-    if (size < kEndRecordSize) return kZipNoEndRecord;
-    const uint64_t highest = size - kEndRecordSize;
-    const uint64_t lowest = highest > kMaxCommentLength ? highest - kMaxCommentLength : 0;
+int32_t FindEndRecord(Run* run, EndRecord* end) {
+    const uint64_t size = run->cb->ArchiveSize;
+    if (size < kZipEndRecordSize) return Fail(run, kZipNoEndRecord, 0);
+    const uint64_t highest = size - kZipEndRecordSize;
+    const uint64_t lowest = highest > kZipMaxCommentLength ? highest - kZipMaxCommentLength : 0;
     // Each block covers candidate positions [start, high] and the three
     // bytes behind the last one, so a signature across blocks is not missed.
     constexpr uint64_t kPositionsPerBlock = kZipBlockSize - 3;
@@ -87,84 +86,141 @@ int32_t FindEndRecord(const Run& run, EndRecord* end) {
     for (;;) {
         const uint64_t start = high - lowest >= kPositionsPerBlock ? high - (kPositionsPerBlock - 1) : lowest;
         const size_t length = static_cast<size_t>(high - start + 4);
-        if (!ReadBlock(run, start, block, length)) return kZipReadFailed;
+        if (!ReadBlock(*run, start, block, length)) return Fail(run, kZipReadFailed, start);
         for (uint64_t pos = high + 1; pos-- > start;) {
-            if (ReadLE32u(block + (pos - start)) != kEndRecordSignature) continue;
-            uint8_t record[kEndRecordSize];
-            if (!ReadBlock(run, pos, record, sizeof(record))) return kZipReadFailed;
-            const uint64_t commentLength = ReadLE16(record + 20);
-            if (commentLength > size - pos - kEndRecordSize) continue;
-            const uint16_t disk = ReadLE16(record + 4);
-            const uint16_t directoryDisk = ReadLE16(record + 6);
-            const uint16_t entriesOnDisk = ReadLE16(record + 8);
+            if (ReadLE32u(block + (pos - start)) != kZipEndRecordSig) continue;
+            uint8_t record[kZipEndRecordSize];
+            if (!ReadBlock(*run, pos, record, sizeof(record))) return Fail(run, kZipReadFailed, pos);
+            const uint64_t commentLength = ReadLE16(record + kZipEndCommentLenOfs);
+            if (commentLength > size - pos - kZipEndRecordSize) continue;
+            const uint16_t disk = ReadLE16(record + kZipEndDiskOfs);
+            const uint16_t directoryDisk = ReadLE16(record + kZipEndDirDiskOfs);
+            const uint16_t entriesOnDisk = ReadLE16(record + kZipEndEntriesOnDiskOfs);
             end->offset = pos;
-            end->entries = ReadLE16(record + 10);
-            end->directorySize = ReadLE32u(record + 12);
-            end->directoryOffset = ReadLE32u(record + 16);
+            end->entries = ReadLE16(record + kZipEndEntriesOfs);
+            end->directorySize = ReadLE32u(record + kZipEndDirSizeOfs);
+            end->directoryOffset = ReadLE32u(record + kZipEndDirOfsOfs);
             // ZIP64: the locator stands right in front, or a field is maxed out.
             if (pos >= kZip64LocatorSize) {
+                const uint64_t at = pos - kZip64LocatorSize;
                 uint8_t locator[4];
-                if (!ReadBlock(run, pos - kZip64LocatorSize, locator, sizeof(locator))) {
-                    return kZipReadFailed;
-                }
-                if (ReadLE32u(locator) == kZip64LocatorSignature) return kZipUnsupported;
+                if (!ReadBlock(*run, at, locator, sizeof(locator))) return Fail(run, kZipReadFailed, at);
+                if (ReadLE32u(locator) == kZip64LocatorSig) return Fail(run, kZipUnsupported, at);
             }
-            if (disk == 0xFFFF || directoryDisk == 0xFFFF || entriesOnDisk == 0xFFFF ||
-                end->entries == 0xFFFF || end->directorySize == 0xFFFFFFFF ||
-                end->directoryOffset == 0xFFFFFFFF) {
-                return kZipUnsupported;
+            if (disk == kZipMax16 || directoryDisk == kZipMax16 || entriesOnDisk == kZipMax16 ||
+                end->entries == kZipMax16 || end->directorySize == kZipMax32 ||
+                end->directoryOffset == kZipMax32) {
+                return Fail(run, kZipUnsupported, pos);
             }
             // Split or spanned archives.
             if (disk != 0 || directoryDisk != 0 || entriesOnDisk != end->entries) {
-                return kZipUnsupported;
+                return Fail(run, kZipUnsupported, pos);
             }
             // The directory must end where the end record begins.
             if (static_cast<uint64_t>(end->directoryOffset) + end->directorySize != pos) {
-                return kZipBadDirectory;
+                return Fail(run, kZipBadDirectory, pos);
             }
             return 0;
         }
-        if (start == lowest) return kZipNoEndRecord;
+        if (start == lowest) return Fail(run, kZipNoEndRecord, lowest);
         high = start - 1;
     }
 }
 
 // Reads and checks the central header at pos, which must end by limit (the
 // end record). On success *next is where the following header begins.
-int32_t ReadCentralHeader(const Run& run, uint64_t pos, uint64_t limit, ZipMemberInfo* member,
+int32_t ReadCentralHeader(Run* run, uint64_t pos, uint64_t limit, ZipMemberInfo* member,
                           uint64_t* next) {
-    if (limit - pos < kCentralHeaderSize) return kZipBadDirectory;
-    uint8_t h[kCentralHeaderSize];
-    if (!ReadBlock(run, pos, h, sizeof(h))) return kZipReadFailed;
-    if (ReadLE32u(h) != kCentralHeaderSignature) return kZipBadDirectory;
-    member->Flags = ReadLE16(h + 8);
-    member->Method = ReadLE16(h + 10);
-    member->DosTime = ReadLE16(h + 12);
-    member->DosDate = ReadLE16(h + 14);
-    member->Crc32 = ReadLE32u(h + 16);
-    member->CompressedSize = ReadLE32u(h + 20);
-    member->UncompressedSize = ReadLE32u(h + 24);
-    const uint16_t nameLength = ReadLE16(h + 28);
-    const uint16_t extraLength = ReadLE16(h + 30);
-    const uint16_t commentLength = ReadLE16(h + 32);
-    const uint16_t startDisk = ReadLE16(h + 34);
-    member->Attributes = h[38];
-    member->LocalHeaderOffset = ReadLE32u(h + 42);
+    if (limit - pos < kZipCentralHeaderSize) return Fail(run, kZipBadDirectory, pos);
+    uint8_t h[kZipCentralHeaderSize];
+    if (!ReadBlock(*run, pos, h, sizeof(h))) return Fail(run, kZipReadFailed, pos);
+    if (ReadLE32u(h + kZipCenSigOfs) != kZipCentralHeaderSig) return Fail(run, kZipBadDirectory, pos);
+    member->Flags = ReadLE16(h + kZipCenFlagsOfs);
+    member->Method = ReadLE16(h + kZipCenMethodOfs);
+    member->DosTime = ReadLE16(h + kZipCenTimeOfs);
+    member->DosDate = ReadLE16(h + kZipCenDateOfs);
+    member->Crc32 = ReadLE32u(h + kZipCenCrcOfs);
+    member->CompressedSize = ReadLE32u(h + kZipCenCompSizeOfs);
+    member->UncompressedSize = ReadLE32u(h + kZipCenSizeOfs);
+    const uint16_t nameLength = ReadLE16(h + kZipCenNameLenOfs);
+    const uint16_t extraLength = ReadLE16(h + kZipCenExtraLenOfs);
+    const uint16_t commentLength = ReadLE16(h + kZipCenCommentLenOfs);
+    const uint16_t startDisk = ReadLE16(h + kZipCenDiskStartOfs);
+    member->Attributes = h[kZipCenExternalAttrOfs];
+    member->LocalHeaderOffset = ReadLE32u(h + kZipCenLocalHeaderOfs);
 
-    const uint64_t end = pos + kCentralHeaderSize + nameLength + extraLength + commentLength;
-    if (end > limit) return kZipBadDirectory;
-    if (member->CompressedSize == 0xFFFFFFFF || member->UncompressedSize == 0xFFFFFFFF ||
-        member->LocalHeaderOffset == 0xFFFFFFFF || startDisk != 0) {
-        return kZipUnsupported;
+    const uint64_t end = pos + kZipCentralHeaderSize + nameLength + extraLength + commentLength;
+    if (end > limit) return Fail(run, kZipBadDirectory, pos);
+    if (member->CompressedSize == kZipMax32 || member->UncompressedSize == kZipMax32 ||
+        member->LocalHeaderOffset == kZipMax32 || startDisk != 0) {
+        return Fail(run, kZipUnsupported, pos);
     }
-    if (nameLength == 0 || nameLength > kZipMaxNameLength) return kZipUnsafeName;
-    if (!ReadBlock(run, pos + kCentralHeaderSize, reinterpret_cast<uint8_t*>(member->Name),
-                   nameLength)) {
-        return kZipReadFailed;
+    const uint64_t nameAt = pos + kZipCentralHeaderSize;
+    if (nameLength == 0 || nameLength > kZipMaxNameLength) return Fail(run, kZipUnsafeName, nameAt);
+    if (!ReadBlock(*run, nameAt, reinterpret_cast<uint8_t*>(member->Name), nameLength)) {
+        return Fail(run, kZipReadFailed, nameAt);
     }
-    if (!IsPlainMemberName(member->Name, nameLength)) return kZipUnsafeName;
+    if (!IsPlainMemberName(member->Name, nameLength)) return Fail(run, kZipUnsafeName, nameAt);
     member->Name[nameLength] = '\0';
     *next = end;
+    return 0;
+}
+
+// Finds the end record and walks the whole directory: it must be well
+// formed, and every name a plain file name. Sums the compressed sizes that
+// the progress percentages refer to.
+int32_t CheckDirectory(Run* run, EndRecord* end) {
+    const int32_t found = FindEndRecord(run, end);
+    if (found != 0) return found;
+    ZipMemberInfo member;
+    uint64_t pos = end->directoryOffset;
+    run->member = 0;
+    while (pos < end->offset) {
+        if (run->member == end->entries) return Fail(run, kZipBadDirectory, pos);
+        uint64_t next = 0;
+        const int32_t status = ReadCentralHeader(run, pos, end->offset, &member, &next);
+        if (status != 0) return status;
+        run->total += member.CompressedSize;
+        // Members' data cannot add up to more than what precedes the
+        // directory; this also bounds the work an archive of overlapping
+        // members can cause.
+        if (run->total > end->directoryOffset) return Fail(run, kZipBadDirectory, pos);
+        ++run->member;
+        pos = next;
+    }
+    if (run->member != end->entries) return Fail(run, kZipBadDirectory, end->offset);
+    return 0;
+}
+
+// Checks that the member at central header pos can be expanded, and finds
+// its data behind the local header: *dataStart.
+int32_t LocateData(Run* run, const ZipMemberInfo& member, uint64_t pos, uint64_t directoryOffset,
+                   uint64_t* dataStart) {
+    if ((member.Flags & (kZipFlagEncrypted | kZipFlagStrongEncryption)) != 0) {
+        return Fail(run, kZipEncrypted, pos + kZipCenFlagsOfs);
+    }
+    if (member.Method != kZipMethodStored && member.Method != kZipMethodDeflated) {
+        return Fail(run, kZipBadMethod, pos + kZipCenMethodOfs);
+    }
+    // The local header and the data lie in front of the central directory.
+    const uint64_t local = member.LocalHeaderOffset;
+    if (local > directoryOffset || directoryOffset - local < kZipLocalHeaderSize) {
+        return Fail(run, kZipBadLocalHeader, local);
+    }
+    uint8_t header[kZipLocalHeaderSize];
+    if (!ReadBlock(*run, local, header, sizeof(header))) return Fail(run, kZipReadFailed, local);
+    if (ReadLE32u(header + kZipLocSigOfs) != kZipLocalHeaderSig) {
+        return Fail(run, kZipBadLocalHeader, local);
+    }
+    const uint64_t start = local + kZipLocalHeaderSize + ReadLE16(header + kZipLocNameLenOfs) +
+                           ReadLE16(header + kZipLocExtraLenOfs);
+    if (start > directoryOffset || directoryOffset - start < member.CompressedSize) {
+        return Fail(run, kZipBadLocalHeader, local);
+    }
+    if (member.Method == kZipMethodStored && member.CompressedSize != member.UncompressedSize) {
+        return Fail(run, kZipBadData, pos + kZipCenCompSizeOfs);
+    }
+    *dataStart = start;
     return 0;
 }
 
@@ -176,14 +232,14 @@ int32_t CopyStored(Run* run, const ZipMemberInfo& member, uint64_t dataStart, ui
     uint64_t left = member.CompressedSize;
     while (left > 0) {
         const size_t n = left < sizeof(block) ? static_cast<size_t>(left) : sizeof(block);
-        if (!ReadBlock(*run, offset, block, n)) return kZipReadFailed;
+        if (!ReadBlock(*run, offset, block, n)) return Fail(run, kZipReadFailed, offset);
         offset += n;
         left -= n;
         run->consumed += n;
         *crc = Crc32Update(*crc, block, n);
         const bool written = cb.Write(cb.Context, block, n);
         Pump(*run);
-        if (!written) return kZipWriteFailed;
+        if (!written) return Fail(run, kZipWriteFailed, offset - n);
         ReportProgress(*run);
     }
     return 0;
@@ -195,13 +251,16 @@ int32_t CopyStored(Run* run, const ZipMemberInfo& member, uint64_t dataStart, ui
 int32_t InflateMember(Run* run, const ZipMemberInfo& member, uint64_t dataStart, uint32_t* crc) {
     const ZipReaderCallbacks& cb = *run->cb;
     // A member without data holds nothing.
-    if (member.CompressedSize == 0) return member.UncompressedSize == 0 ? 0 : kZipBadData;
+    if (member.CompressedSize == 0) {
+        return member.UncompressedSize == 0 ? 0 : Fail(run, kZipBadData, dataStart);
+    }
 
     z_stream stream = {};
-    if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK) return kZipNoMemory;
+    if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK) return Fail(run, kZipNoMemory, dataStart);
     uint8_t in[kZipBlockSize];
     uint8_t out[kZipBlockSize];
     uint64_t offset = dataStart;
+    uint64_t blockAt = dataStart;  // of the block being inflated
     uint64_t left = member.CompressedSize;
     uint32_t written = 0;
     bool ended = false;
@@ -212,6 +271,7 @@ int32_t InflateMember(Run* run, const ZipMemberInfo& member, uint64_t dataStart,
             status = kZipReadFailed;
             break;
         }
+        blockAt = offset;
         offset += n;
         left -= n;
         run->consumed += n;
@@ -251,92 +311,75 @@ int32_t InflateMember(Run* run, const ZipMemberInfo& member, uint64_t dataStart,
         ReportProgress(*run);
     }
     inflateEnd(&stream);
-    if (status != 0) return status;
-    if (!ended || written != member.UncompressedSize) return kZipBadData;
-    return 0;
+    if (status == 0 && (!ended || written != member.UncompressedSize)) status = kZipBadData;
+    // The fault lies in the block read last (or, for a read, the next one).
+    if (status == kZipReadFailed) blockAt = offset;
+    return status != 0 ? Fail(run, status, blockAt) : 0;
 }
 
-// Expands one member whose central header has been read and checked.
-int32_t ExtractMember(Run* run, const ZipMemberInfo& member, uint64_t directoryOffset) {
+// Expands one member whose central header at pos has been read and checked.
+int32_t ExtractMember(Run* run, const ZipMemberInfo& member, uint64_t pos, uint64_t directoryOffset) {
     const ZipReaderCallbacks& cb = *run->cb;
-    if ((member.Flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) return kZipEncrypted;
-    if (member.Method != kMethodStored && member.Method != kMethodDeflated) return kZipBadMethod;
-
-    // The local header and the data lie in front of the central directory.
-    const uint64_t local = member.LocalHeaderOffset;
-    if (local > directoryOffset || directoryOffset - local < kLocalHeaderSize) {
-        return kZipBadLocalHeader;
-    }
-    uint8_t header[kLocalHeaderSize];
-    if (!ReadBlock(*run, local, header, sizeof(header))) return kZipReadFailed;
-    if (ReadLE32u(header) != kLocalHeaderSignature) return kZipBadLocalHeader;
-    const uint64_t dataStart = local + kLocalHeaderSize + ReadLE16(header + 26) + ReadLE16(header + 28);
-    if (dataStart > directoryOffset || directoryOffset - dataStart < member.CompressedSize) {
-        return kZipBadLocalHeader;
-    }
-    if (member.Method == kMethodStored && member.CompressedSize != member.UncompressedSize) {
-        return kZipBadData;
-    }
+    uint64_t dataStart = 0;
+    const int32_t located = LocateData(run, member, pos, directoryOffset, &dataStart);
+    if (located != 0) return located;
     // The directory walk summed these sizes; a member beyond that sum means
     // the archive changed under the reader.
     const uint64_t base = run->consumed;
-    if (member.CompressedSize > run->total - base) return kZipBadDirectory;
+    if (member.CompressedSize > run->total - base) return Fail(run, kZipBadDirectory, pos);
 
-    if (!cb.OpenMember(cb.Context, member)) return kZipCreateFailed;
+    if (!cb.OpenMember(cb.Context, member)) return Fail(run, kZipCreateFailed, pos);
     uint32_t crc = 0;  // the CRC-32 of nothing
-    int32_t status = member.Method == kMethodStored ? CopyStored(run, member, dataStart, &crc)
-                                                    : InflateMember(run, member, dataStart, &crc);
+    int32_t status = member.Method == kZipMethodStored ? CopyStored(run, member, dataStart, &crc)
+                                                       : InflateMember(run, member, dataStart, &crc);
     const bool closed = cb.CloseMember(cb.Context, member);
     // Data read in full counts in full, also where the stream ended early.
     if (status == 0) run->consumed = base + member.CompressedSize;
     ReportProgress(*run);
     Pump(*run);
     if (status != 0) return status;
-    if (!closed) return kZipWriteFailed;
-    if (crc != member.Crc32) return kZipCrcMismatch;
+    if (!closed) return Fail(run, kZipWriteFailed, pos);
+    if (crc != member.Crc32) return Fail(run, kZipCrcMismatch, pos + kZipCenCrcOfs);
     return 0;
+}
+
+// The directory checked, then each member in directory order: expanded, or
+// (with visit) located and handed over.
+int32_t ReadArchive(const ZipReaderCallbacks& callbacks, bool expand, ZipMemberVisitor visit,
+                    void* visitContext, ZipFault* fault) {
+    Run run = {&callbacks, 0, 0, fault, -1};
+    EndRecord end;
+    const int32_t checked = CheckDirectory(&run, &end);
+    if (checked != 0) return checked;
+
+    ZipMemberInfo member;
+    uint64_t pos = end.directoryOffset;
+    for (run.member = 0; run.member < end.entries; ++run.member) {
+        uint64_t next = 0;
+        int32_t status = ReadCentralHeader(&run, pos, end.offset, &member, &next);
+        if (status != 0) return status;
+        if (expand) {
+            status = ExtractMember(&run, member, pos, end.directoryOffset);
+        } else {
+            uint64_t dataStart = 0;
+            status = LocateData(&run, member, pos, end.directoryOffset, &dataStart);
+            if (status == 0 && visit != nullptr) visit(visitContext, member, dataStart);
+        }
+        if (status != 0) return status;
+        pos = next;
+    }
+    return end.entries;
 }
 
 }  // namespace
 
-int32_t ExtractZipArchive(const ZipReaderCallbacks& callbacks) {
-    Run run = {&callbacks, 0, 0};
-    EndRecord end;
-    const int32_t found = FindEndRecord(run, &end);
-    if (found != 0) return found;
+int32_t ExtractZipArchive(const ZipReaderCallbacks& callbacks, ZipFault* fault) {
+    return ReadArchive(callbacks, true, nullptr, nullptr, fault);
+}
 
-    // First walk: the whole directory must be well formed, and every name a
-    // plain file name, before anything is written. It also sums the
-    // compressed sizes that the progress percentages refer to.
-    ZipMemberInfo member;
-    uint64_t pos = end.directoryOffset;
-    uint32_t count = 0;
-    while (pos < end.offset) {
-        if (count == end.entries) return kZipBadDirectory;
-        uint64_t next = 0;
-        const int32_t status = ReadCentralHeader(run, pos, end.offset, &member, &next);
-        if (status != 0) return status;
-        run.total += member.CompressedSize;
-        // Members' data cannot add up to more than what precedes the
-        // directory; this also bounds the work an archive of overlapping
-        // members can cause.
-        if (run.total > end.directoryOffset) return kZipBadDirectory;
-        ++count;
-        pos = next;
-    }
-    if (count != end.entries) return kZipBadDirectory;
-
-    // Second walk: expand the members in directory order.
-    pos = end.directoryOffset;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint64_t next = 0;
-        int32_t status = ReadCentralHeader(run, pos, end.offset, &member, &next);
-        if (status != 0) return status;
-        status = ExtractMember(&run, member, end.directoryOffset);
-        if (status != 0) return status;
-        pos = next;
-    }
-    return static_cast<int32_t>(count);
+int32_t WalkZipDirectory(const ZipReaderCallbacks& callbacks, ZipMemberVisitor visit,
+                         void* visitContext, ZipFault* fault) {
+    return ReadArchive(callbacks, false, visit, visitContext, fault);
 }
 
 }  // namespace sfx

@@ -334,7 +334,6 @@ TEST(ZipReader, MemberNames) {
         {"..verborgen", true},
         {"caf\xe9.txt", true},
         {"console.log", true},
-        {"com0", true},
         {"com10", true},
         {"nulbestand.txt", true},
         {std::string(kZipMaxNameLength, 'n'), true},
@@ -361,6 +360,12 @@ TEST(ZipReader, MemberNames) {
         {"com1", false},
         {"LPT9.txt", false},
         {"conout$", false},
+        {"com0", false},
+        {"LPT0.txt", false},
+        {"COM\xB9", false},
+        {"lpt\xB2.log", false},
+        {"com\xB3", false},
+        {"com\xB4", true},
         {std::string(kZipMaxNameLength + 1, 'n'), false},
     };
     for (const Case& c : cases) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "zip/zip_format.h"
+
 namespace sfx {
 namespace ziptest {
 
@@ -133,7 +135,7 @@ inline Bytes BuildZip(const std::vector<Member>& members, Layout* layout = nullp
         const Bytes payload = m.method == 8 ? RawDeflate(m.data) : ToBytes(m.data);
         payloads.push_back(payload);
         l.local.push_back(out.size());
-        Put32(out, 0x04034b50);
+        Put32(out, kZipLocalHeaderSig);
         Put16(out, 20);
         Put16(out, m.localFlags);
         Put16(out, m.method);
@@ -153,7 +155,7 @@ inline Bytes BuildZip(const std::vector<Member>& members, Layout* layout = nullp
     for (size_t i = 0; i < members.size(); ++i) {
         const Member& m = members[i];
         l.central.push_back(out.size());
-        Put32(out, 0x02014b50);
+        Put32(out, kZipCentralHeaderSig);
         Put16(out, 20);  // made by: MS-DOS
         Put16(out, 20);
         Put16(out, m.centralFlags);
@@ -175,7 +177,7 @@ inline Bytes BuildZip(const std::vector<Member>& members, Layout* layout = nullp
         out.insert(out.end(), m.centralComment.begin(), m.centralComment.end());
     }
     l.end = out.size();
-    Put32(out, 0x06054b50);
+    Put32(out, kZipEndRecordSig);
     Put16(out, 0);
     Put16(out, 0);
     Put16(out, static_cast<uint16_t>(members.size()));
