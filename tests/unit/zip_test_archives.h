@@ -115,16 +115,19 @@ struct Layout {
     size_t end = 0;                // end record
 };
 
-// Central header field offsets (from the header's start).
-constexpr size_t kCenFlags = 8, kCenMethod = 10, kCenCrc = 16, kCenCompSize = 20,
-                 kCenSize = 24, kCenNameLen = 28, kCenDisk = 34, kCenExternal = 38,
-                 kCenLocal = 42, kCenName = 46;
-// Local header field offsets.
-constexpr size_t kLocFlags = 6, kLocMethod = 8, kLocTime = 10, kLocCrc = 14, kLocCompSize = 18,
-                 kLocSize = 22, kLocNameLen = 26, kLocExtraLen = 28;
-// End record field offsets.
-constexpr size_t kEndDisk = 4, kEndDirDisk = 6, kEndEntriesDisk = 8, kEndEntries = 10,
-                 kEndDirSize = 12, kEndDirOffset = 16, kEndCommentLen = 20;
+// Short names for the field offsets of zip/zip_format.h.
+constexpr size_t kCenFlags = kZipCenFlagsOfs, kCenMethod = kZipCenMethodOfs, kCenCrc = kZipCenCrcOfs,
+                 kCenCompSize = kZipCenCompSizeOfs, kCenSize = kZipCenSizeOfs,
+                 kCenNameLen = kZipCenNameLenOfs, kCenDisk = kZipCenDiskStartOfs,
+                 kCenExternal = kZipCenExternalAttrOfs, kCenLocal = kZipCenLocalHeaderOfs,
+                 kCenName = kZipCentralHeaderSize;
+constexpr size_t kLocFlags = kZipLocFlagsOfs, kLocMethod = kZipLocMethodOfs, kLocTime = kZipLocTimeOfs,
+                 kLocCrc = kZipLocCrcOfs, kLocCompSize = kZipLocCompSizeOfs, kLocSize = kZipLocSizeOfs,
+                 kLocNameLen = kZipLocNameLenOfs, kLocExtraLen = kZipLocExtraLenOfs;
+constexpr size_t kEndDisk = kZipEndDiskOfs, kEndDirDisk = kZipEndDirDiskOfs,
+                 kEndEntriesDisk = kZipEndEntriesOnDiskOfs, kEndEntries = kZipEndEntriesOfs,
+                 kEndDirSize = kZipEndDirSizeOfs, kEndDirOffset = kZipEndDirOfsOfs,
+                 kEndCommentLen = kZipEndCommentLenOfs;
 
 inline Bytes BuildZip(const std::vector<Member>& members, Layout* layout = nullptr,
                       const std::string& archiveComment = "") {
