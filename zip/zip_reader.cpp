@@ -60,14 +60,18 @@ void ReportProgress(const Run& run) {
 }
 
 // Reads exactly size bytes (at most one block) at offset, then pumps the
-// message queue. A read past the end of the archive or a short read fails.
-bool ReadBlock(const Run& run, uint64_t offset, uint8_t* buffer, size_t size) {
-    const ZipReaderCallbacks& cb = *run.cb;
-    if (offset > cb.ArchiveSize || size > cb.ArchiveSize - offset) return false;
-    size_t got = 0;
-    const bool ok = cb.Read(cb.Context, offset, buffer, size, &got);
-    Pump(run);
-    return ok && got == size;
+// message queue. A read past the end of the archive or a short read fails,
+// and is recorded here: callers only return kZipReadFailed.
+bool ReadBlock(Run* run, uint64_t offset, uint8_t* buffer, size_t size) {
+    const ZipReaderCallbacks& cb = *run->cb;
+    bool ok = false;
+    if (offset <= cb.ArchiveSize && size <= cb.ArchiveSize - offset) {
+        size_t got = 0;
+        ok = cb.Read(cb.Context, offset, buffer, size, &got) && got == size;
+        Pump(*run);
+    }
+    if (!ok) Fail(run, kZipReadFailed, offset);
+    return ok;
 }
 
 // Looks for the end record from the archive's end back over the longest
@@ -86,11 +90,11 @@ int32_t FindEndRecord(Run* run, EndRecord* end) {
     for (;;) {
         const uint64_t start = high - lowest >= kPositionsPerBlock ? high - (kPositionsPerBlock - 1) : lowest;
         const size_t length = static_cast<size_t>(high - start + 4);
-        if (!ReadBlock(*run, start, block, length)) return Fail(run, kZipReadFailed, start);
+        if (!ReadBlock(run, start, block, length)) return kZipReadFailed;
         for (uint64_t pos = high + 1; pos-- > start;) {
             if (ReadLE32u(block + (pos - start)) != kZipEndRecordSig) continue;
             uint8_t record[kZipEndRecordSize];
-            if (!ReadBlock(*run, pos, record, sizeof(record))) return Fail(run, kZipReadFailed, pos);
+            if (!ReadBlock(run, pos, record, sizeof(record))) return kZipReadFailed;
             const uint64_t commentLength = ReadLE16(record + kZipEndCommentLenOfs);
             if (commentLength > size - pos - kZipEndRecordSize) continue;
             const uint16_t disk = ReadLE16(record + kZipEndDiskOfs);
@@ -104,7 +108,7 @@ int32_t FindEndRecord(Run* run, EndRecord* end) {
             if (pos >= kZip64LocatorSize) {
                 const uint64_t at = pos - kZip64LocatorSize;
                 uint8_t locator[4];
-                if (!ReadBlock(*run, at, locator, sizeof(locator))) return Fail(run, kZipReadFailed, at);
+                if (!ReadBlock(run, at, locator, sizeof(locator))) return kZipReadFailed;
                 if (ReadLE32u(locator) == kZip64LocatorSig) return Fail(run, kZipUnsupported, at);
             }
             if (disk == kZipMax16 || directoryDisk == kZipMax16 || entriesOnDisk == kZipMax16 ||
@@ -133,7 +137,7 @@ int32_t ReadCentralHeader(Run* run, uint64_t pos, uint64_t limit, ZipMemberInfo*
                           uint64_t* next) {
     if (limit - pos < kZipCentralHeaderSize) return Fail(run, kZipBadDirectory, pos);
     uint8_t h[kZipCentralHeaderSize];
-    if (!ReadBlock(*run, pos, h, sizeof(h))) return Fail(run, kZipReadFailed, pos);
+    if (!ReadBlock(run, pos, h, sizeof(h))) return kZipReadFailed;
     if (ReadLE32u(h + kZipCenSigOfs) != kZipCentralHeaderSig) return Fail(run, kZipBadDirectory, pos);
     member->Flags = ReadLE16(h + kZipCenFlagsOfs);
     member->Method = ReadLE16(h + kZipCenMethodOfs);
@@ -157,8 +161,8 @@ int32_t ReadCentralHeader(Run* run, uint64_t pos, uint64_t limit, ZipMemberInfo*
     }
     const uint64_t nameAt = pos + kZipCentralHeaderSize;
     if (nameLength == 0 || nameLength > kZipMaxNameLength) return Fail(run, kZipUnsafeName, nameAt);
-    if (!ReadBlock(*run, nameAt, reinterpret_cast<uint8_t*>(member->Name), nameLength)) {
-        return Fail(run, kZipReadFailed, nameAt);
+    if (!ReadBlock(run, nameAt, reinterpret_cast<uint8_t*>(member->Name), nameLength)) {
+        return kZipReadFailed;
     }
     if (!IsPlainMemberName(member->Name, nameLength)) return Fail(run, kZipUnsafeName, nameAt);
     member->Name[nameLength] = '\0';
@@ -208,7 +212,7 @@ int32_t LocateData(Run* run, const ZipMemberInfo& member, uint64_t pos, uint64_t
         return Fail(run, kZipBadLocalHeader, local);
     }
     uint8_t header[kZipLocalHeaderSize];
-    if (!ReadBlock(*run, local, header, sizeof(header))) return Fail(run, kZipReadFailed, local);
+    if (!ReadBlock(run, local, header, sizeof(header))) return kZipReadFailed;
     if (ReadLE32u(header + kZipLocSigOfs) != kZipLocalHeaderSig) {
         return Fail(run, kZipBadLocalHeader, local);
     }
@@ -232,7 +236,7 @@ int32_t CopyStored(Run* run, const ZipMemberInfo& member, uint64_t dataStart, ui
     uint64_t left = member.CompressedSize;
     while (left > 0) {
         const size_t n = left < sizeof(block) ? static_cast<size_t>(left) : sizeof(block);
-        if (!ReadBlock(*run, offset, block, n)) return Fail(run, kZipReadFailed, offset);
+        if (!ReadBlock(run, offset, block, n)) return kZipReadFailed;
         offset += n;
         left -= n;
         run->consumed += n;
@@ -267,7 +271,7 @@ int32_t InflateMember(Run* run, const ZipMemberInfo& member, uint64_t dataStart,
     int32_t status = 0;
     while (left > 0 && !ended && status == 0) {
         const size_t n = left < sizeof(in) ? static_cast<size_t>(left) : sizeof(in);
-        if (!ReadBlock(*run, offset, in, n)) {
+        if (!ReadBlock(run, offset, in, n)) {
             status = kZipReadFailed;
             break;
         }
@@ -311,9 +315,9 @@ int32_t InflateMember(Run* run, const ZipMemberInfo& member, uint64_t dataStart,
         ReportProgress(*run);
     }
     inflateEnd(&stream);
+    if (status == kZipReadFailed) return status;  // recorded by ReadBlock
     if (status == 0 && (!ended || written != member.UncompressedSize)) status = kZipBadData;
-    // The fault lies in the block read last (or, for a read, the next one).
-    if (status == kZipReadFailed) blockAt = offset;
+    // The fault lies in the block read last.
     return status != 0 ? Fail(run, status, blockAt) : 0;
 }
 
@@ -343,10 +347,29 @@ int32_t ExtractMember(Run* run, const ZipMemberInfo& member, uint64_t pos, uint6
     return 0;
 }
 
-// The directory checked, then each member in directory order: expanded, or
-// (with visit) located and handed over.
-int32_t ReadArchive(const ZipReaderCallbacks& callbacks, bool expand, ZipMemberVisitor visit,
-                    void* visitContext, ZipFault* fault) {
+}  // namespace
+
+int32_t ExtractZipArchive(const ZipReaderCallbacks& callbacks, ZipFault* fault) {
+    Run run = {&callbacks, 0, 0, fault, -1};
+    EndRecord end;
+    const int32_t checked = CheckDirectory(&run, &end);
+    if (checked != 0) return checked;
+
+    // The members in directory order.
+    ZipMemberInfo member;
+    uint64_t pos = end.directoryOffset;
+    for (run.member = 0; run.member < end.entries; ++run.member) {
+        uint64_t next = 0;
+        int32_t status = ReadCentralHeader(&run, pos, end.offset, &member, &next);
+        if (status == 0) status = ExtractMember(&run, member, pos, end.directoryOffset);
+        if (status != 0) return status;
+        pos = next;
+    }
+    return end.entries;
+}
+
+int32_t WalkZipDirectory(const ZipReaderCallbacks& callbacks, ZipMemberVisitor visit,
+                         void* visitContext, ZipFault* fault) {
     Run run = {&callbacks, 0, 0, fault, -1};
     EndRecord end;
     const int32_t checked = CheckDirectory(&run, &end);
@@ -356,30 +379,14 @@ int32_t ReadArchive(const ZipReaderCallbacks& callbacks, bool expand, ZipMemberV
     uint64_t pos = end.directoryOffset;
     for (run.member = 0; run.member < end.entries; ++run.member) {
         uint64_t next = 0;
+        uint64_t dataStart = 0;
         int32_t status = ReadCentralHeader(&run, pos, end.offset, &member, &next);
+        if (status == 0) status = LocateData(&run, member, pos, end.directoryOffset, &dataStart);
         if (status != 0) return status;
-        if (expand) {
-            status = ExtractMember(&run, member, pos, end.directoryOffset);
-        } else {
-            uint64_t dataStart = 0;
-            status = LocateData(&run, member, pos, end.directoryOffset, &dataStart);
-            if (status == 0 && visit != nullptr) visit(visitContext, member, dataStart);
-        }
-        if (status != 0) return status;
+        if (visit != nullptr) visit(visitContext, member, dataStart);
         pos = next;
     }
     return end.entries;
-}
-
-}  // namespace
-
-int32_t ExtractZipArchive(const ZipReaderCallbacks& callbacks, ZipFault* fault) {
-    return ReadArchive(callbacks, true, nullptr, nullptr, fault);
-}
-
-int32_t WalkZipDirectory(const ZipReaderCallbacks& callbacks, ZipMemberVisitor visit,
-                         void* visitContext, ZipFault* fault) {
-    return ReadArchive(callbacks, false, visit, visitContext, fault);
 }
 
 }  // namespace sfx
