@@ -190,7 +190,7 @@ TEST(ZipReader, FindsTheEndRecordBehindComments) {
     const std::string data = "inhoud";
     // A signature inside the comment whose comment length cannot fit is
     // passed over; comments longer than a block are searched across blocks.
-    std::string fake = std::string("PK\x05\x06", 4) + std::string(16, '\0') + "\xff\xff";
+    std::string fake = SignatureBytes(kZipEndRecordSig) + std::string(16, '\0') + "\xff\xff";
     const std::string comments[] = {"kort", std::string(5000, 'c'), fake + std::string(100, 'z'),
                                     std::string(65535, 'm')};
     for (const std::string& comment : comments) {
@@ -377,7 +377,7 @@ TEST(ZipReader, ZIP64LocatorInFrontOfTheEndRecordIsRefused) {
     m.name = "setup.exe";
     m.data = "data";
     // The central header's comment ends where a locator would stand.
-    m.centralComment = std::string("PK\x06\x07", 4) + std::string(16, '\0');
+    m.centralComment = SignatureBytes(kZip64LocatorSig) + std::string(16, '\0');
     MemoryExtraction x;
     x.archive = BuildZip({m});
     EXPECT_EQ(Extract(x), kZipUnsupported);
