@@ -5,7 +5,7 @@
 // keep zlib's own.
 #include <zlib.h>
 
-#include "payload/crc32.h"
+#include "zip/crc32.h"
 
 extern "C" uLong ZEXPORT crc32(uLong crc, const Bytef* buf, uInt len) {
     if (buf == Z_NULL) return 0;

@@ -1,5 +1,6 @@
 // The configuration block: a resource of type 1024 named "MYRESOURCE" in the
-// stub, 404 bytes of block followed by 18 bytes of plain text.
+// stub, 404 bytes of block followed by 18 bytes of plain text. Where it sits
+// in the installer file: format/installer_format.h.
 #pragma once
 
 #include <cstddef>

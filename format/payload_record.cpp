@@ -18,25 +18,55 @@ size_t EncodeRecordHead(const char* name, int32_t nameLength, uint32_t dosDateTi
     return kRecordLengthFieldSize + static_cast<size_t>(nameLength) + kRecordTailFieldsSize;
 }
 
-RecordStatus DecodeRecordHead(const uint8_t* data, size_t avail, RecordHead* out,
-                              size_t* headSize) {
-    if (avail < kRecordLengthFieldSize) return RecordStatus::ShortRead;
-    out->NameLength = ReadLE32(data);
-    if (out->NameLength < 1 || out->NameLength > kMaxRecordNameLength) {
+RecordStatus DecodeRecordName(RecordReadFn read, void* context, RecordHead* head) {
+    uint8_t field[kRecordLengthFieldSize];
+    if (!read(context, field, sizeof(field))) return RecordStatus::ShortRead;
+    head->NameLength = ReadLE32(field);
+    if (head->NameLength < 1 || head->NameLength > kMaxRecordNameLength) {
         return RecordStatus::BadNameLength;
     }
-    const size_t nameLength = static_cast<size_t>(out->NameLength);
-    if (avail - kRecordLengthFieldSize < nameLength) return RecordStatus::ShortRead;
-    std::memcpy(out->Name, data + kRecordLengthFieldSize, nameLength);
-    Descramble(reinterpret_cast<uint8_t*>(out->Name), out->NameLength);
-    out->Name[nameLength] = '\0';
-    const size_t tailAt = kRecordLengthFieldSize + nameLength;
-    if (avail - tailAt < kRecordTailFieldsSize) return RecordStatus::ShortRead;
-    out->DosDateTime = ReadLE32u(data + tailAt);
-    out->DataSize = ReadLE32(data + tailAt + 4);
-    if (out->DataSize < 1) return RecordStatus::BadDataSize;
-    *headSize = tailAt + kRecordTailFieldsSize;
+    if (!read(context, reinterpret_cast<uint8_t*>(head->Name), static_cast<size_t>(head->NameLength))) {
+        return RecordStatus::ShortRead;
+    }
+    Descramble(reinterpret_cast<uint8_t*>(head->Name), head->NameLength);
+    head->Name[head->NameLength] = '\0';
     return RecordStatus::Ok;
+}
+
+RecordStatus DecodeRecordTail(RecordReadFn read, void* context, RecordHead* head) {
+    uint8_t fields[kRecordTailFieldsSize];
+    if (!read(context, fields, 4) || !read(context, fields + 4, 4)) return RecordStatus::ShortRead;
+    head->DosDateTime = ReadLE32u(fields);
+    head->DataSize = ReadLE32(fields + 4);
+    if (head->DataSize < 1) return RecordStatus::BadDataSize;
+    return RecordStatus::Ok;
+}
+
+namespace {
+
+struct MemoryBytes {
+    const uint8_t* data;
+    size_t avail;
+    size_t at;
+};
+
+bool ReadMemory(void* context, uint8_t* buffer, size_t size) {
+    auto* bytes = static_cast<MemoryBytes*>(context);
+    if (bytes->avail - bytes->at < size) return false;
+    std::memcpy(buffer, bytes->data + bytes->at, size);
+    bytes->at += size;
+    return true;
+}
+
+}  // namespace
+
+RecordStatus DecodeRecordHead(const uint8_t* data, size_t avail, RecordHead* out,
+                              size_t* headSize) {
+    MemoryBytes bytes = {data, avail, 0};
+    RecordStatus status = DecodeRecordName(ReadMemory, &bytes, out);
+    if (status == RecordStatus::Ok) status = DecodeRecordTail(ReadMemory, &bytes, out);
+    if (status == RecordStatus::Ok) *headSize = bytes.at;
+    return status;
 }
 
 }  // namespace sfx

@@ -56,9 +56,24 @@ struct RecordHead {
     int32_t DataSize;
 };
 
-// Decodes a record head from the bytes at data (avail of them). On Ok,
-// *headSize is the number of bytes in front of Data. The checks are those of
-// the stub's run, in its order.
+// The one decoder of record heads, in the two phases in which a reader meets
+// them: the name (NameLength checked, Name read and descrambled), then,
+// once the caller has done with the name, the tail (DosDateTime, DataSize
+// checked). The bytes come through read, which fills exactly size bytes or
+// returns false; the stub reads its own file through it, the packer an
+// installer, the tests and the fuzzer memory.
+using RecordReadFn = bool (*)(void* context, uint8_t* buffer, size_t size);
+
+// NameLength (1 to 260) and Name: on Ok, head->Name is descrambled and
+// zero-terminated. ShortRead when read fails (before or inside the name),
+// BadNameLength for a length out of range (the name is then not read).
+RecordStatus DecodeRecordName(RecordReadFn read, void* context, RecordHead* head);
+// DosDateTime and DataSize (read as two fields of 4 bytes). ShortRead when
+// read fails, BadDataSize for a DataSize below 1.
+RecordStatus DecodeRecordTail(RecordReadFn read, void* context, RecordHead* head);
+
+// Both phases over the bytes at data (avail of them). On Ok, *headSize is the
+// number of bytes in front of Data.
 RecordStatus DecodeRecordHead(const uint8_t* data, size_t avail, RecordHead* out,
                               size_t* headSize);
 

@@ -22,18 +22,27 @@ bool Join(char* out, const char* a, const char* b, const char* c) {
 
 }  // namespace
 
+RecordNameStatus SplitRecordName(const char* name, size_t prefixLength, SplitPathFn splitPath,
+                                 char* relativeDir, char* fileName) {
+    if (std::strlen(name) >= kPathSize) return RecordNameStatus::TooLong;
+    char dirPart[kPathSize];
+    splitPath(name, dirPart, fileName, '\\');
+    const size_t dirLength = std::strlen(dirPart);
+    if (dirLength < prefixLength) return RecordNameStatus::ShorterThanPrefix;
+    std::memcpy(relativeDir, dirPart + prefixLength, dirLength - prefixLength + 1);
+
+    // Shorter than the name, so it fits.
+    char relativeFile[kPathSize];
+    Join(relativeFile, relativeDir, fileName, "");
+    return IsSafeRelativePath(relativeFile) ? RecordNameStatus::Ok : RecordNameStatus::Unsafe;
+}
+
 bool DeriveRecordPaths(const char* name, size_t prefixLength, const char* workDir,
                        SplitPathFn splitPath, RecordPaths* paths) {
-    if (std::strlen(name) >= kPathSize) return false;
-    char dirPart[kPathSize];
-    splitPath(name, dirPart, paths->FileName, '\\');
-    const size_t dirLength = std::strlen(dirPart);
-    if (dirLength < prefixLength) return false;
-    std::memcpy(paths->RelativeDir, dirPart + prefixLength, dirLength - prefixLength + 1);
-
-    char relativeFile[kPathSize];
-    if (!Join(relativeFile, paths->RelativeDir, paths->FileName, "")) return false;
-    if (!IsSafeRelativePath(relativeFile)) return false;
+    if (SplitRecordName(name, prefixLength, splitPath, paths->RelativeDir, paths->FileName) !=
+        RecordNameStatus::Ok) {
+        return false;
+    }
 
     if (!Join(paths->TempArchive, workDir, paths->RelativeDir, kTempArchiveName)) return false;
     if (!Join(paths->FinalFile, workDir, paths->RelativeDir, paths->FileName)) return false;

@@ -16,12 +16,26 @@ struct RecordPaths {
     char FinalFile[kPathSize];     // WorkDir + RelativeDir + FileName
 };
 
-// The descrambled record name is split at its last backslash (by splitPath,
-// the multi-byte aware helper); its directory part loses the path prefix's
-// length of bytes. A name that would leave WorkDir, whose directory part is
-// shorter than the prefix, or whose paths do not fit 259 characters, is
-// refused: false.
 using SplitPathFn = void (*)(const char* path, char* dir, char* name, char separator);
+
+enum class RecordNameStatus {
+    Ok,
+    TooLong,            // 260 bytes or more: no path of it fits
+    ShorterThanPrefix,  // the directory part is shorter than the path prefix
+    Unsafe,             // the part below WorkDir could leave it (IsSafeRelativePath)
+};
+
+// The part of DeriveRecordPaths that needs no WorkDir: the descrambled record
+// name is split at its last backslash (by splitPath, the stub's multi-byte
+// aware helper; the packer splits byte-wise); its directory part loses the
+// path prefix's length of bytes (relativeDir, "" or ending in a backslash);
+// fileName is the part behind the last backslash, which may be empty. Both
+// buffers hold kPathSize bytes.
+RecordNameStatus SplitRecordName(const char* name, size_t prefixLength, SplitPathFn splitPath,
+                                 char* relativeDir, char* fileName);
+
+// SplitRecordName, then the paths below workDir. A name it refuses, or whose
+// paths do not fit 259 characters, is refused: false.
 bool DeriveRecordPaths(const char* name, size_t prefixLength, const char* workDir,
                        SplitPathFn splitPath, RecordPaths* paths);
 

@@ -94,14 +94,50 @@ def record(name, data, date_time=0x7000_52CF):
 
 
 def record_seeds():
-    write("payload_record", "one.bin", record(b"Voorbeeld\\setup.exe", b"PK\x05\x06" + b"\0" * 18))
-    write("payload_record", "longest-name.bin", record(b"n" * 260, b"x"))
-    write("payload_record", "two.bin", record(b"a.txt", b"aaaa") + record(b"sub\\b.txt", b"bb"))
-    write("payload_record", "zero-length.bin", struct.pack("<i", 0))
-    write("payload_record", "short.bin", record(b"kort.txt", b"")[:10])
+    # The first byte is the path prefix's length (modulo 16) for the path split.
+    write("payload_record", "one.bin",
+          b"\x0a" + record(b"Voorbeeld\\setup.exe", b"PK\x05\x06" + b"\0" * 18))
+    write("payload_record", "longest-name.bin", b"\x00" + record(b"n" * 260, b"x"))
+    write("payload_record", "two.bin", b"\x00" + record(b"a.txt", b"aaaa") + record(b"sub\\b.txt", b"bb"))
+    write("payload_record", "zero-length.bin", b"\x00" + struct.pack("<i", 0))
+    write("payload_record", "short.bin", b"\x00" + record(b"kort.txt", b"")[:10])
+    write("payload_record", "escape.bin", b"\x04" + record(b"APP\\..\\boos.txt", b"x"))
+
+
+# The fuzz harness's stub image is this long; it puts the payload behind it.
+STUB_SIZE = 0x600
+
+
+def installer(files, prefix=b"", setup=b"", password=b""):
+    """files: (record name, member name, data, method). A block of 404 bytes,
+    then the records, as the installer fuzz target reads its input."""
+    payload = b""
+    chunks = 0
+    for name, member, data, method in files:
+        archive = zip_archive([(member, data, method, 0, 2, 0x20)])
+        payload += record(name, archive)
+        chunks += (len(archive) + 8191) // 8192
+    block = config_block(password, setup, b"Voorbeeld", prefix, records=len(files), chunks=chunks)
+    block = block[:404]
+    block = block[:16] + struct.pack("<i", STUB_SIZE + len(payload)) + block[20:]
+    return block + payload
+
+
+def installer_seeds():
+    text = b"Het installatieprogramma pakt de bestanden uit.\r\n" * 40
+    mixed = bytes((i * 7919 + (i >> 5)) & 0xFF for i in range(6000)) + text
+    write("installer_reader", "two-records.bin",
+          installer([(b"C:\\SRC\\setup.exe", b"setup.exe", mixed, 8),
+                     (b"C:\\SRC\\DOC\\readme.txt", b"readme.txt", text, 0)],
+                    prefix=b"C:\\SRC\\", setup=b"setup.exe"))
+    write("installer_reader", "one-record.bin",
+          installer([(b"a.txt", b"a.txt", b"inhoud", 8)], password=b"geheim"))
+    write("installer_reader", "other-member-name.bin",
+          installer([(b"X\\b.txt", b"anders.txt", text, 8)], prefix=b"X\\"))
 
 
 if __name__ == "__main__":
     zip_seeds()
     config_seeds()
     record_seeds()
+    installer_seeds()

@@ -2,15 +2,17 @@
 // sanitizer findings, it stops on any broken promise: blocks larger than
 // 4,096 bytes, a member written beyond its recorded size, a name that is not
 // a plain file name, members opened twice or left open, progress that goes
-// back or leaves -1..100, and success reported for bytes that fail the CRC.
+// back or leaves -1..100, success reported for bytes that fail the CRC, a
+// fault record that disagrees with the result, and a directory walk that
+// disagrees with the expansion.
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
 
 #include "fuzz/fuzz_check.h"
-#include "payload/zip_name.h"
-#include "payload/zip_reader.h"
+#include "zip/zip_name.h"
+#include "zip/zip_reader.h"
 
 namespace {
 
@@ -76,6 +78,20 @@ void Progress(void* context, int32_t percent) {
     run->lastPercent = percent;
 }
 
+struct WalkCount {
+    FuzzRun* run;
+    int32_t members;
+};
+
+void Visit(void* context, const sfx::ZipMemberInfo& member, uint64_t dataOffset) {
+    auto* walk = static_cast<WalkCount*>(context);
+    FUZZ_CHECK(sfx::IsPlainMemberName(member.Name, std::strlen(member.Name)));
+    FUZZ_CHECK(member.Method == 0 || member.Method == 8);
+    FUZZ_CHECK(dataOffset <= walk->run->size &&
+               member.CompressedSize <= walk->run->size - dataOffset);
+    ++walk->members;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -91,12 +107,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cb.Write = Write;
     cb.CloseMember = CloseMember;
     cb.Progress = Progress;
-    const int32_t result = sfx::ExtractZipArchive(cb);
+    sfx::ZipFault fault = {0, 0, -2};
+    const int32_t result = sfx::ExtractZipArchive(cb, &fault);
     FUZZ_CHECK(!run.open);
     FUZZ_CHECK(run.opened == run.closed);
     if (result >= 0) {
         FUZZ_CHECK(result == run.opened);
         FUZZ_CHECK(!run.crcMismatch);
+        FUZZ_CHECK(fault.Member == -2);  // untouched on success
+    } else {
+        // The fault record says the same, at a place inside the archive (a
+        // local header is where the directory claims it, which may lie outside).
+        FUZZ_CHECK(fault.Status == result);
+        FUZZ_CHECK(fault.Offset <= (result == sfx::kZipBadLocalHeader ? 0xFFFFFFFFu : size));
+        FUZZ_CHECK(fault.Member >= -1 && fault.Member < 0xFFFF);
     }
+
+    // The directory walk agrees with the expansion wherever the member data
+    // itself is not at fault: it finds what the expansion finds before it
+    // writes, and visits the members in the same order.
+    sfx::ZipFault walkFault = {};
+    WalkCount walk = {&run, 0};
+    const int32_t walked = sfx::WalkZipDirectory(cb, Visit, &walk, &walkFault);
+    if (result >= 0) {
+        FUZZ_CHECK(walked == result && walk.members == result);
+    } else if (result != sfx::kZipBadData && result != sfx::kZipCrcMismatch &&
+               result != sfx::kZipBadDirectory) {
+        // (A BadDirectory found while expanding means the data of earlier
+        // members ran past the sum the walk saw; the walk itself passes.)
+        FUZZ_CHECK(walked == result);
+        FUZZ_CHECK(walkFault.Member == fault.Member && walkFault.Offset == fault.Offset);
+    }
+    if (walked >= 0) FUZZ_CHECK(walk.members == walked);
     return 0;
 }

@@ -129,21 +129,6 @@ std::vector<uint8_t> DeflateWith(DeflateEngine engine, const uint8_t* content, s
     return out;
 }
 
-uint32_t UpdateCrc32(uint32_t crc, const uint8_t* data, size_t size) {
-#ifdef SFX_HAVE_LIBDEFLATE
-    return libdeflate_crc32(crc, data, size);
-#else
-    uLong c = crc;
-    while (size > 0) {
-        const auto piece = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
-        c = crc32(c, data, piece);
-        data += piece;
-        size -= piece;
-    }
-    return static_cast<uint32_t>(c);
-#endif
-}
-
 StreamDeflater::StreamDeflater(int level) : stream_(new z_stream()), ok_(false) {
     auto* z = static_cast<z_stream*>(stream_);
     ok_ = deflateInit2(z, ZlibLevel(level), Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;

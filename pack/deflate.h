@@ -38,9 +38,6 @@ std::vector<uint8_t> DeflateWith(DeflateEngine engine, const uint8_t* content, s
 
 // A zlib raw deflate stream fed in pieces, for files too large to hold in
 // memory. Level 10 to 12 act as 9.
-// The CRC-32 of the ZIP format, with libdeflate's faster code when present.
-uint32_t UpdateCrc32(uint32_t crc, const uint8_t* data, size_t size);
-
 class StreamDeflater {
 public:
     explicit StreamDeflater(int level);

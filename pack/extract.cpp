@@ -1,24 +1,12 @@
 #include "pack/extract.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <system_error>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include <string>
+#include <vector>
 
 #include "pack/codepage.h"
+#include "pack/host.h"
 #include "pack/installer_reader.h"
 #include "pack/source_tree.h"
-
-namespace fs = std::filesystem;
 
 namespace sfx::pack {
 
@@ -40,237 +28,40 @@ std::vector<std::string> FolderParts(const std::string& relativeDir) {
     return parts;
 }
 
-#ifdef _WIN32
-
-// A folder below the extraction folder, by path; each part is checked not to
-// be a reparse point (a symbolic link or junction) before it is used.
-class Folder {
-public:
-    bool OpenRoot(const std::string& dir, std::string* fault) {
-        path_ = fs::u8path(dir);
-        std::error_code ec;
-        fs::create_directories(path_, ec);
-        if (!fs::is_directory(path_, ec)) {
-            *fault = "cannot create the folder " + dir;
-            return false;
-        }
-        return true;
-    }
-
-    bool Enter(const std::string& part, std::string* fault) {
-        const fs::path next = path_ / fs::u8path(part);
-        DWORD a = GetFileAttributesW(next.c_str());
-        if (a == INVALID_FILE_ATTRIBUTES) {
-            CreateDirectoryW(next.c_str(), nullptr);
-            a = GetFileAttributesW(next.c_str());
-        }
-        if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-            (a & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            *fault = "cannot use the folder " + next.u8string() +
-                     ": it is a link, a file or cannot be created";
-            return false;
-        }
-        path_ = next;
-        return true;
-    }
-
-    std::string Describe(const std::string& name) const { return (path_ / fs::u8path(name)).u8string(); }
-
-    // Creates the file anew; an existing regular file is removed first.
-    bool NewFile(const std::string& name, std::string* fault) {
-        const fs::path file = path_ / fs::u8path(name);
-        const DWORD a = GetFileAttributesW(file.c_str());
-        if (a != INVALID_FILE_ATTRIBUTES) {
-            if ((a & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-                *fault = file.u8string() + " exists and is a link or a folder";
-                return false;
-            }
-            SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(file.c_str());
-        }
-        handle_ = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE) {
-            *fault = "cannot create " + file.u8string();
-            return false;
-        }
-        file_ = file;
-        return true;
-    }
-
-    bool Write(const uint8_t* data, size_t size) {
-        while (size > 0) {
-            DWORD written = 0;
-            const DWORD piece = static_cast<DWORD>(size > (1u << 30) ? (1u << 30) : size);
-            if (!WriteFile(handle_, data, piece, &written, nullptr) || written != piece) return false;
-            data += piece;
-            size -= piece;
-        }
-        return true;
-    }
-
-    bool CloseFile(bool keep, uint16_t dosDate, uint16_t dosTime) {
-        if (keep) {
-            FILETIME local, utc;
-            if (DosDateTimeToFileTime(dosDate, dosTime, &local) &&
-                LocalFileTimeToFileTime(&local, &utc)) {
-                SetFileTime(handle_, &utc, &utc, &utc);
-            }
-        }
-        const bool closed = CloseHandle(handle_) != 0;
-        handle_ = INVALID_HANDLE_VALUE;
-        if (!keep) DeleteFileW(file_.c_str());
-        return closed;
-    }
-
-    ~Folder() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseFile(false, 0, 0);
-    }
-
-private:
-    fs::path path_;
-    fs::path file_;
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
-
-#else
-
-// A folder below the extraction folder, held open: each part is opened
-// relative to its parent without following symbolic links.
-class Folder {
-public:
-    Folder() = default;
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    ~Folder() {
-        if (fd_ >= 0) close(fd_);
-        if (file_ >= 0) CloseFile(false, 0, 0);
-    }
-
-    bool OpenRoot(const std::string& dir, std::string* fault) {
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0) {
-            *fault = "cannot create or open the folder " + dir + ": " + std::strerror(errno);
-            return false;
-        }
-        path_ = dir;
-        return true;
-    }
-
-    bool Enter(const std::string& part, std::string* fault) {
-        const std::string shown = path_ + "/" + part;
-        if (mkdirat(fd_, part.c_str(), 0755) != 0 && errno != EEXIST) {
-            *fault = "cannot create the folder " + shown + ": " + std::strerror(errno);
-            return false;
-        }
-        const int next = openat(fd_, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            *fault = "cannot use the folder " + shown +
-                     (errno == ELOOP || errno == ENOTDIR ? ": a symbolic link or a file is in the way"
-                                                         : ": " + std::string(std::strerror(errno)));
-            return false;
-        }
-        close(fd_);
-        fd_ = next;
-        path_ = shown;
-        return true;
-    }
-
-    std::string Describe(const std::string& name) const { return path_ + "/" + name; }
-
-    bool NewFile(const std::string& name, std::string* fault) {
-        struct stat st;
-        if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (!S_ISREG(st.st_mode)) {
-                *fault = Describe(name) + " exists and is not a regular file (a symbolic link?)";
-                return false;
-            }
-            // Removed rather than truncated: a hard link must not carry the
-            // write to a file outside the folder.
-            if (unlinkat(fd_, name.c_str(), 0) != 0) {
-                *fault = "cannot replace " + Describe(name) + ": " + std::strerror(errno);
-                return false;
-            }
-        }
-        file_ = openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (file_ < 0) {
-            *fault = "cannot create " + Describe(name) + ": " + std::strerror(errno);
-            return false;
-        }
-        name_ = name;
-        return true;
-    }
-
-    bool Write(const uint8_t* data, size_t size) {
-        while (size > 0) {
-            const ssize_t n = write(file_, data, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-    bool CloseFile(bool keep, uint16_t dosDate, uint16_t dosTime) {
-        if (keep && IsValidDosDateTime(dosDate, dosTime)) {
-            struct timespec times[2];
-            times[0].tv_sec = static_cast<time_t>(DosDateTimeToUnix(dosDate, dosTime));
-            times[0].tv_nsec = 0;
-            times[1] = times[0];
-            futimens(file_, times);
-        }
-        const bool closed = close(file_) == 0;
-        file_ = -1;
-        if (!keep) unlinkat(fd_, name_.c_str(), 0);
-        return closed;
-    }
-
-private:
-    int fd_ = -1;
-    int file_ = -1;
-    std::string path_;
-    std::string name_;
-};
-
-#endif
-
 }  // namespace
 
 bool ExtractInstaller(const std::string& path, const std::string& dir, ExtractSummary* summary,
-                      std::string* fault) {
+                      std::string* error) {
     *summary = ExtractSummary();
     InstallerReader reader;
-    if (!reader.Open(path, fault) || !reader.CheckBlock(fault)) return false;
+    if (!reader.Open(path, error) || !reader.CheckBlock(error)) return false;
     const ConfigBlock& block = reader.block();
 
     // Every record is checked before anything is written.
+    // Grown record by record: RecordCount is the file's word only.
     std::vector<RecordInfo> records;
-    records.reserve(static_cast<size_t>(block.RecordCount));
     int64_t offset = block.PayloadOffset;
     int64_t chunks = 0;
     for (int i = 1; i <= block.RecordCount; ++i) {
         records.emplace_back();
-        if (!reader.ReadRecord(i, offset, &records.back(), fault)) return false;
+        if (!reader.ReadRecord(i, offset, &records.back(), error)) return false;
         offset = records.back().end;
         chunks += ChunkCount(records.back().head.DataSize);
     }
     if (chunks != block.TotalChunks) {
-        *fault = "TotalChunks is " + std::to_string(block.TotalChunks) + "; the records take " +
+        *error = "TotalChunks is " + std::to_string(block.TotalChunks) + "; the records take " +
                  std::to_string(chunks);
         return false;
     }
 
     for (const RecordInfo& r : records) {
-        Folder folder;
-        if (!folder.OpenRoot(dir, fault)) return false;
+        ExtractFolder folder;
+        if (!folder.OpenRoot(dir, error)) return false;
         for (const std::string& part : FolderParts(r.relativeDir)) {
-            if (!folder.Enter(part, fault)) return false;
+            if (!folder.Enter(part, error)) return false;
         }
         const std::string name = Cp1252ToUtf8(r.member.name);
-        if (!folder.NewFile(name, fault)) return false;
+        if (!folder.NewFile(name, error)) return false;
         std::string why;
         const bool expanded = reader.ExpandMember(
             r,
@@ -279,15 +70,15 @@ bool ExtractInstaller(const std::string& path, const std::string& dir, ExtractSu
                 why = "cannot write " + folder.Describe(name);
                 return false;
             },
-            fault);
+            error);
         const bool closed = folder.CloseFile(expanded, RecordDosDate(r.head.DosDateTime),
                                              RecordDosTime(r.head.DosDateTime));
         if (!expanded) {
-            if (!why.empty()) *fault = why;
+            if (!why.empty()) *error = why;
             return false;
         }
         if (!closed) {
-            *fault = "cannot write " + folder.Describe(name);
+            *error = "cannot write " + folder.Describe(name);
             return false;
         }
         if (FoldCase1252(r.member.name) != FoldCase1252(r.fileName)) {

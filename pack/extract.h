@@ -22,6 +22,6 @@ struct ExtractSummary {
 // never followed. An existing regular file of the same name is replaced.
 // Each file gets the record's time as local time.
 bool ExtractInstaller(const std::string& path, const std::string& dir, ExtractSummary* summary,
-                      std::string* fault);
+                      std::string* error);
 
 }  // namespace sfx::pack

@@ -4,6 +4,7 @@
 // that they never pass through the ANSI code page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -66,5 +67,38 @@ std::string OwnDirectory();
 // The command line's arguments after the program's name, as UTF-8: on
 // Windows from the wide command line, which also sets the console to UTF-8.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Used by extract
+
+// A folder below the extraction folder, entered part by part. Nothing is
+// followed out of it: on POSIX each part is opened relative to its parent
+// without following symbolic links; on Windows each part is checked not to
+// be a reparse point (a symbolic link or junction) before it is used.
+class ExtractFolder {
+public:
+    ExtractFolder();
+    ~ExtractFolder();
+    ExtractFolder(const ExtractFolder&) = delete;
+    ExtractFolder& operator=(const ExtractFolder&) = delete;
+
+    // Creates the extraction folder (and its parents) where missing.
+    bool OpenRoot(const std::string& dir, std::string* error);
+    // Creates the part below the current folder where missing, and enters it.
+    bool Enter(const std::string& part, std::string* error);
+    // The path of name in the current folder, for messages.
+    std::string Describe(const std::string& name) const;
+    // Creates the file anew; an existing regular file is removed first (so
+    // that a hard link does not carry the write elsewhere); a link or folder
+    // in its place is refused.
+    bool NewFile(const std::string& name, std::string* error);
+    bool Write(const uint8_t* data, size_t size);
+    // Closes the file: kept with the MS-DOS date and time as local time,
+    // or removed.
+    bool CloseFile(bool keep, uint16_t dosDate, uint16_t dosTime);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace sfx::pack

@@ -1,7 +1,9 @@
 // Reading a packed installer the way the stub reads itself: the
 // configuration block from its resource, then the records one by one, each
-// with its one-member ZIP archive. Every check names the record and field it
-// fails on; nothing is run and nothing is trusted.
+// with its one-member ZIP archive. The record heads, their paths and the
+// archives go through the stub's own decoders and ZIP reader; this file
+// only words their faults, naming the record and field each lies in.
+// Nothing is run and nothing is trusted.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "format/config_block.h"
 #include "format/payload_record.h"
 #include "pack/pe_resource.h"
+#include "zip/zip_reader.h"
 
 namespace sfx::pack {
 
@@ -19,7 +22,6 @@ namespace sfx::pack {
 struct MemberInfo {
     std::string name;
     uint16_t centralFlags = 0;
-    uint16_t localFlags = 0;
     uint16_t method = 0;
     uint16_t dosTime = 0;
     uint16_t dosDate = 0;
@@ -50,12 +52,12 @@ public:
 
     // Opens the file and reads the configuration block from the stub's
     // resource (type 1024, "MYRESOURCE"). Fails when there is none.
-    bool Open(const std::string& path, std::string* fault);
+    bool Open(const std::string& path, std::string* error);
     // The stub's checks of the block and of the file's length, in its order:
     // BlockSize 404 and FormatVersion 6, RecordCount >= 1, text fields
     // terminated, TotalChunks >= 1, length >= PayloadOffset and
     // >= ExpectedFileSize.
-    bool CheckBlock(std::string* fault) const;
+    bool CheckBlock(std::string* error) const;
 
     bool HasKnownLayout() const { return knownLayout_; }
     const ConfigBlock& block() const { return block_; }
@@ -64,27 +66,28 @@ public:
 
     // Reads the record whose NameLength is at offset, with the checks the
     // stub makes (field ranges, short reads, safe names after the path
-    // prefix) and those of its archive reader (one member, method 0 or 8,
-    // not encrypted, a plain member name), all without expanding the data.
-    bool ReadRecord(int index, int64_t offset, RecordInfo* record, std::string* fault);
+    // prefix) and the directory walk of its archive reader (exactly one
+    // member, method 0 or 8, not encrypted, a plain member name), all
+    // without expanding the data.
+    bool ReadRecord(int index, int64_t offset, RecordInfo* record, std::string* error);
 
-    // Expands the record's member, handing the bytes to sink (which may be
-    // empty; it returns false to stop), and checks that exactly the recorded
-    // number of bytes comes out with the recorded CRC-32.
-    // Runs the stub's own archive reader over the record's archive, writing
-    // nothing: its result, which the stub takes as success only when it is 1.
-    int32_t ExpandWithStubReader(const RecordInfo& record);
-
+    // Expands the record's member with the stub's archive reader, handing
+    // the bytes to sink (which may be empty; it returns false to stop), and
+    // checks that exactly the recorded number of bytes comes out with the
+    // recorded CRC-32.
     bool ExpandMember(const RecordInfo& record,
                       const std::function<bool(const uint8_t*, size_t)>& sink,
-                      std::string* fault);
+                      std::string* error);
 
 private:
     bool ReadAt(int64_t offset, void* buffer, size_t size);
-    bool ReadMember(const RecordInfo& record, MemberInfo* member, std::string* fault);
+    // The archive reader's view of the record's Data.
+    ZipReaderCallbacks ArchiveCallbacks(const RecordInfo& record, void* context);
+    bool WalkArchive(RecordInfo* record, std::string* error);
 
     std::FILE* file_ = nullptr;
     int64_t fileSize_ = 0;
+    int64_t position_ = -1;  // of file_, when known
     ResourceLocation resource_;
     bool knownLayout_ = false;
     ConfigBlock block_ = {};
@@ -94,9 +97,9 @@ private:
 // "record 3 (BIN\A.DLL)": how faults name a record.
 std::string DescribeRecord(const RecordInfo& record);
 
-// A plain file name as a member may carry: not empty, not "." or "..", no
-// backslash, slash, colon or control character.
-bool IsPlainFileName(const std::string& name);
+// "its archive has no end record (...)": a fault of the archive reader in
+// words, from its one table of texts.
+std::string DescribeZipFault(const ZipFault& fault);
 
 // "YYYY-MM-DD HH:MM:SS" of an MS-DOS date and time; "invalid (0xDDDD 0xTTTT)"
 // when the fields hold no valid date or time.

@@ -15,19 +15,19 @@ std::string Text(const char* field) {
 
 }  // namespace
 
-bool ListInstaller(const std::string& path, std::FILE* out, std::string* fault) {
+bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) {
     InstallerReader reader;
-    if (!reader.Open(path, fault)) return false;
+    if (!reader.Open(path, error)) return false;
     const ConfigBlock& b = reader.block();
     std::fprintf(out, "installer       %s (%" PRId64 " bytes)\n", path.c_str(), reader.fileSize());
-    if (!reader.HasKnownLayout()) return reader.CheckBlock(fault);
+    if (!reader.HasKnownLayout()) return reader.CheckBlock(error);
     std::fprintf(out, "setup command   %s\n", Text(b.SetupCommand).c_str());
     std::fprintf(out, "product title   %s\n", Text(b.ProductTitle).c_str());
     std::fprintf(out, "password        %s\n", b.Password[0] != '\0' ? "set" : "not set");
     std::fprintf(out, "path prefix     %s\n", Text(b.PathPrefix).c_str());
     std::fprintf(out, "payload         %d records from offset %d, %d chunks, file size %d\n",
                  b.RecordCount, b.PayloadOffset, b.TotalChunks, b.ExpectedFileSize);
-    if (!reader.CheckBlock(fault)) return false;
+    if (!reader.CheckBlock(error)) return false;
     std::fprintf(out, "\n%10s %10s  %-7s  %-19s  %-8s  %s\n", "size", "packed", "method", "time",
                  "crc32", "name");
     int64_t offset = b.PayloadOffset;
@@ -35,7 +35,7 @@ bool ListInstaller(const std::string& path, std::FILE* out, std::string* fault) 
     uint64_t packed = 0;
     for (int i = 1; i <= b.RecordCount; ++i) {
         RecordInfo r;
-        if (!reader.ReadRecord(i, offset, &r, fault)) return false;
+        if (!reader.ReadRecord(i, offset, &r, error)) return false;
         const MemberInfo& m = r.member;
         const std::string name(r.head.Name, static_cast<size_t>(r.head.NameLength));
         std::fprintf(out, "%10u %10u  %-7s  %-19s  %08x  %s\n", static_cast<unsigned>(m.size),

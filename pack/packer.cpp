@@ -11,6 +11,7 @@
 #include "pack/output_file.h"
 #include "pack/pe_resource.h"
 #include "pack/source_tree.h"
+#include "zip/crc32.h"
 
 namespace sfx::pack {
 
@@ -79,7 +80,7 @@ Compressed CompressItem(const Item& item, const ArchiveOptions& options) {
     std::vector<uint8_t> content;
     if (!ReadSourceFile(*item.file, &content, &c.error)) return c;
     c.header.name = item.member;
-    c.header.crc = Crc32(0, content.data(), content.size());
+    c.header.crc = Crc32Update(0, content.data(), content.size());
     c.header.size = static_cast<uint32_t>(content.size());
     c.header.dosDate = item.dosDate;
     c.header.dosTime = item.dosTime;
@@ -348,7 +349,7 @@ private:
             }
             totals->read += n;
             if (totals->read > file.size) return true;  // grown: FinishPass says so
-            totals->crc = Crc32(totals->crc, piece.data(), n);
+            totals->crc = Crc32Update(totals->crc, piece.data(), n);
             const bool last = n < piece.size();
             const uint8_t* data = nullptr;
             size_t size = 0;

@@ -13,18 +13,7 @@ namespace sfx::pack {
 
 namespace {
 
-bool IsDeviceName(std::string part) {
-    const size_t dot = part.find('.');
-    if (dot != std::string::npos) part.resize(dot);
-    while (!part.empty() && part.back() == ' ') part.pop_back();
-    for (char& c : part) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    static const char* const kNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (const char* n : kNames) {
-        if (part == n) return true;
-    }
-    return part.size() == 4 && (part.compare(0, 3, "COM") == 0 || part.compare(0, 3, "LPT") == 0) &&
-           part[3] >= '0' && part[3] <= '9';
-}
+bool IsDeviceName(const std::string& part) { return IsReservedDeviceName(part.data(), part.size()); }
 
 bool ParseNumber(const std::string& text, size_t at, size_t digits, int* value) {
     if (text.size() < at + digits) return false;

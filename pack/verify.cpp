@@ -21,13 +21,6 @@ bool VerifyInstaller(const std::string& path, VerifyReport* report) {
             !reader.ExpandMember(record, {}, &report->fault)) {
             return false;
         }
-        // The stub's own reader has the last word on every archive.
-        const int32_t expanded = reader.ExpandWithStubReader(record);
-        if (expanded != 1) {
-            report->fault = DescribeRecord(record) + ": the installer's archive reader refuses it (" +
-                            (expanded < 0 ? "status " : "members ") + std::to_string(expanded) + ")";
-            return false;
-        }
         if (FoldCase1252(record.member.name) != FoldCase1252(record.fileName)) {
             report->warnings.push_back(DescribeRecord(record) + ": its member is named " +
                                        PrintableName(Cp1252ToUtf8(record.member.name)) +

@@ -9,7 +9,7 @@ namespace sfx::pack {
 
 struct VerifyReport {
     bool sound = false;
-    std::string fault;                  // the first fault when not sound
+    std::string fault;                  // the first fault, as a whole sentence, when not sound
     std::vector<std::string> warnings;  // what works, but perhaps not as meant
     int records = 0;
     uint64_t expandedBytes = 0;
@@ -17,8 +17,9 @@ struct VerifyReport {
     int64_t fileSize = 0;
 };
 
-// Makes every check the stub makes on its block and its records, and those
-// of its archive reader, and expands every member to compare its CRC-32.
+// Makes every check the stub makes on its block and its records, and runs
+// the stub's own archive reader over every record, expanding each member to
+// compare its sizes and CRC-32.
 // Returns report->sound.
 bool VerifyInstaller(const std::string& path, VerifyReport* report);
 

@@ -3,17 +3,19 @@
 
 
 #include "format/le32.h"
+#include "zip/crc32.h"
+#include "zip/zip_format.h"
 
 namespace sfx::pack {
 
 namespace {
 
-constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint16_t kLocalFlags = 2;
+constexpr uint32_t kLocalSignature = kZipLocalHeaderSig;
+constexpr uint32_t kCentralSignature = kZipCentralHeaderSig;
+constexpr uint32_t kEndSignature = kZipEndRecordSig;
+constexpr uint16_t kLocalFlags = kZipFlagDeflateMax;
 constexpr uint16_t kCentralFlags = 0;
-constexpr uint32_t kArchiveAttribute = 0x20;
+constexpr uint32_t kArchiveAttribute = kZipAttributeArchive;
 
 void Put16(std::vector<uint8_t>* out, uint16_t v) {
     uint8_t b[2];
@@ -27,13 +29,11 @@ void Put32(std::vector<uint8_t>* out, uint32_t v) {
     out->insert(out->end(), b, b + 4);
 }
 
-uint16_t VersionNeeded(uint16_t method) { return method == 8 ? 20 : 10; }
+uint16_t VersionNeeded(uint16_t method) {
+    return method == kZipMethodDeflated ? kZipVersionDeflated : kZipVersionStored;
+}
 
 }  // namespace
-
-uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
-    return UpdateCrc32(crc, data, size);
-}
 
 std::vector<uint8_t> DeflateRaw(const uint8_t* content, size_t size, int level) {
     return DeflateWith(DefaultEngine(), content, size, level);
@@ -41,7 +41,7 @@ std::vector<uint8_t> DeflateRaw(const uint8_t* content, size_t size, int level) 
 
 std::vector<uint8_t> LocalHeader(const MemberHeader& m) {
     std::vector<uint8_t> out;
-    out.reserve(30 + m.name.size());
+    out.reserve(kZipLocalHeaderSize + m.name.size());
     Put32(&out, kLocalSignature);
     Put16(&out, VersionNeeded(m.method));
     Put16(&out, kLocalFlags);
@@ -58,11 +58,11 @@ std::vector<uint8_t> LocalHeader(const MemberHeader& m) {
 }
 
 std::vector<uint8_t> CentralDirectory(const MemberHeader& m) {
-    const auto centralOffset = static_cast<uint32_t>(30 + m.name.size() + m.packedSize);
+    const auto centralOffset = static_cast<uint32_t>(kZipLocalHeaderSize + m.name.size() + m.packedSize);
     std::vector<uint8_t> out;
-    out.reserve(46 + 22 + m.name.size());
+    out.reserve(kZipCentralHeaderSize + kZipEndRecordSize + m.name.size());
     Put32(&out, kCentralSignature);
-    Put16(&out, 20);  // made by: MS-DOS, 2.0
+    Put16(&out, kZipVersionDeflated);  // made by: MS-DOS, 2.0
     Put16(&out, VersionNeeded(m.method));
     Put16(&out, kCentralFlags);
     Put16(&out, m.method);
@@ -115,15 +115,15 @@ std::vector<uint8_t> WrapMemberArchive(const std::string& memberName, uint16_t m
 std::vector<uint8_t> MakeMemberArchive(const std::string& memberName, const uint8_t* content,
                                        size_t size, uint16_t dosDate, uint16_t dosTime,
                                        const ArchiveOptions& options) {
-    const uint32_t crc = Crc32(0, content, size);
+    const uint32_t crc = Crc32Update(0, content, size);
     if (!options.store) {
         std::vector<uint8_t> packed;
         if (DeflateIfSmaller(options.engine, content, size, options.level, &packed)) {
-            return WrapMemberArchive(memberName, 8, packed.data(), packed.size(), crc,
+            return WrapMemberArchive(memberName, kZipMethodDeflated, packed.data(), packed.size(), crc,
                                      static_cast<uint32_t>(size), dosDate, dosTime);
         }
     }
-    return WrapMemberArchive(memberName, 0, content, size, crc, static_cast<uint32_t>(size),
+    return WrapMemberArchive(memberName, kZipMethodStored, content, size, crc, static_cast<uint32_t>(size),
                              dosDate, dosTime);
 }
 

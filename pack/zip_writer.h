@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pack/deflate.h"
+#include "zip/zip_format.h"
 
 namespace sfx::pack {
 
@@ -30,7 +31,9 @@ struct MemberHeader {
 };
 
 // Bytes an archive adds around the member's data.
-inline size_t ArchiveOverhead(size_t nameLength) { return 30 + 46 + 22 + 2 * nameLength; }
+inline size_t ArchiveOverhead(size_t nameLength) {
+    return kZipLocalHeaderSize + kZipCentralHeaderSize + kZipEndRecordSize + 2 * nameLength;
+}
 
 // The local header (30 bytes and the name), in front of the data.
 std::vector<uint8_t> LocalHeader(const MemberHeader& member);
@@ -53,8 +56,5 @@ std::vector<uint8_t> WrapMemberArchive(const std::string& memberName, uint16_t m
 // Raw deflate (no zlib header) of size bytes at the given level, with the
 // default engine.
 std::vector<uint8_t> DeflateRaw(const uint8_t* content, size_t size, int level);
-
-// The standard CRC-32 of the ZIP format, over any length.
-uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size);
 
 }  // namespace sfx::pack

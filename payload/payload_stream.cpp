@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "format/le32.h"
-#include "format/scramble.h"
 #include "win32/path_helpers.h"
 
 namespace sfx {
@@ -32,19 +30,23 @@ OutcomeCode OpenOwnPayload(HINSTANCE instance, const ConfigBlock& block, bool ch
     return kOutcomeSuccess;
 }
 
+namespace {
+
+bool ReadFromStream(void* context, uint8_t* buffer, size_t size) {
+    return static_cast<ReadStream*>(context)->Read(buffer, static_cast<DWORD>(size));
+}
+
+OutcomeCode RecordOutcome(RecordStatus status) {
+    if (status == RecordStatus::Ok) return kOutcomeSuccess;
+    return status == RecordStatus::ShortRead ? kOutcomeShortRecordRead : kOutcomeBadRecordField;
+}
+
+}  // namespace
+
 OutcomeCode ReadRecordName(ReadStream& self, size_t prefixLength, const char* WorkDir,
                            RecordHead* head, RecordPaths* paths) {
-    uint8_t field[4];
-    if (!self.Read(field, 4)) return kOutcomeShortRecordRead;
-    head->NameLength = ReadLE32(field);
-    if (head->NameLength < 1 || head->NameLength > kMaxRecordNameLength) {
-        return kOutcomeBadRecordField;
-    }
-    if (!self.Read(head->Name, static_cast<DWORD>(head->NameLength))) {
-        return kOutcomeShortRecordRead;
-    }
-    Descramble(reinterpret_cast<uint8_t*>(head->Name), head->NameLength);
-    head->Name[head->NameLength] = '\0';
+    const OutcomeCode read = RecordOutcome(DecodeRecordName(ReadFromStream, &self, head));
+    if (read != kOutcomeSuccess) return read;
     // A name that would leave WorkDir or not fit is a malformed record, for
     // the run and the clean-up alike.
     if (!DeriveRecordPaths(head->Name, prefixLength, WorkDir, SplitPath, paths)) {
@@ -54,12 +56,7 @@ OutcomeCode ReadRecordName(ReadStream& self, size_t prefixLength, const char* Wo
 }
 
 OutcomeCode ReadRecordTail(ReadStream& self, RecordHead* head) {
-    uint8_t fields[8];
-    if (!self.Read(fields, 4) || !self.Read(fields + 4, 4)) return kOutcomeShortRecordRead;
-    head->DosDateTime = ReadLE32u(fields);
-    head->DataSize = ReadLE32(fields + 4);
-    if (head->DataSize < 1) return kOutcomeBadRecordField;
-    return kOutcomeSuccess;
+    return RecordOutcome(DecodeRecordTail(ReadFromStream, &self, head));
 }
 
 }  // namespace sfx

@@ -4,7 +4,7 @@
 
 #include "win32/message_pump.h"
 #include "win32/win_handle.h"
-#include "payload/zip_reader.h"
+#include "zip/zip_reader.h"
 #include "ui/progress_window.h"
 
 namespace sfx {

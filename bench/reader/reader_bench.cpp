@@ -30,8 +30,9 @@
 #include <cstring>
 #include <vector>
 
-#include "payload/crc32.h"
-#include "payload/zip_reader.h"
+#include "zip/crc32.h"
+#include "zip/zip_format.h"
+#include "zip/zip_reader.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ std::vector<uint8_t> MakeArchive(const std::vector<uint8_t>& deflated, uint32_t 
     std::vector<uint8_t> a;
     a.reserve(deflated.size() + 200);
     const uint32_t header[] = {20, 2, 8, 0, 0};
-    Put32(a, 0x04034b50);
+    Put32(a, sfx::kZipLocalHeaderSig);
     for (uint32_t v : header) Put16(a, v);
     Put32(a, crc);
     Put32(a, static_cast<uint32_t>(deflated.size()));
@@ -117,7 +118,7 @@ std::vector<uint8_t> MakeArchive(const std::vector<uint8_t>& deflated, uint32_t 
     *dataOffset = a.size();
     a.insert(a.end(), deflated.begin(), deflated.end());
     const uint32_t directory = static_cast<uint32_t>(a.size());
-    Put32(a, 0x02014b50);
+    Put32(a, sfx::kZipCentralHeaderSig);
     Put16(a, 20);
     Put16(a, 20);
     Put16(a, 0);
@@ -133,7 +134,7 @@ std::vector<uint8_t> MakeArchive(const std::vector<uint8_t>& deflated, uint32_t 
     Put32(a, 0);
     a.insert(a.end(), kName, kName + nameLength);
     const uint32_t end = static_cast<uint32_t>(a.size());
-    Put32(a, 0x06054b50);
+    Put32(a, sfx::kZipEndRecordSig);
     Put16(a, 0);
     Put16(a, 0);
     Put16(a, 1);

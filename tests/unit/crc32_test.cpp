@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "payload/crc32.h"
+#include "zip/crc32.h"
 
 namespace sfx {
 namespace {

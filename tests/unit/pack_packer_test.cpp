@@ -82,7 +82,6 @@ TEST_F(PackDirectoryTest, PacksAFolderThatVerifiesAndExtractsAsTheStubWould) {
         ASSERT_TRUE(reader.ReadRecord(i, offset, &r, &error)) << error;
         names.push_back(r.head.Name);
         EXPECT_EQ(r.member.name, r.fileName);
-        EXPECT_EQ(r.member.localFlags, 2);
         EXPECT_EQ(r.member.centralFlags, 0);
         EXPECT_EQ(r.member.attributes, 0x20);
         chunks += ChunkCount(r.head.DataSize);

@@ -80,7 +80,8 @@ TEST(PackWindowsNames, RefusesWhatWindowsCannotCreate) {
         {"a?.txt", false},           {"a*b", false},             {"a<b", false},
         {"a|b", false},              {"quote\"d", false},        {"trailing.", false},
         {"trailing ", false},        {"dir.\\x", false},         {"a\\\\b", false},
-        {".hidden", true},           {"caf\xE9.txt", true},
+        {".hidden", true},           {"caf\xE9.txt", true},      {"COM0.txt", false},
+        {"lpt\xB9", false},          {"com\xB4", true},
     };
     for (const Case& c : cases) {
         std::string error;

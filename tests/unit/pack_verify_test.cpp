@@ -11,6 +11,7 @@
 #include "pack/verify.h"
 #include "pack/zip_writer.h"
 #include "pack_test_support.h"
+#include "zip/zip_format.h"
 
 namespace sfx::pack {
 namespace {
@@ -129,27 +130,27 @@ TEST_F(VerifyTest, NamesTheFirstFault) {
          [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 2); Put32(b, l.data - 4, Get32(*b, l.data - 4) + 1); },
          "record 2 (APP\\setup.exe)"},
         {"two members", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put16(b, l.eocd + 8, 2); Put16(b, l.eocd + 10, 2); },
-         "holds 2 members"},
+         "central directory"},
         {"no member", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put16(b, l.eocd + 8, 0); Put16(b, l.eocd + 10, 0); },
-         "holds 0 members"},
+         "central directory"},
         {"no end record", [](BuiltInstaller* b) { Put32(b, Locate(*b, 2).eocd, 0x12345678); },
          "no end record"},
         {"directory offset", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.eocd + 16, Get32(*b, l.eocd + 16) - 1); },
          "does not end where"},
         {"encrypted", [](BuiltInstaller* b) { Put16(b, Locate(*b, 1).central + 8, 1); }, "encrypted"},
-        {"method 12", [](BuiltInstaller* b) { Put16(b, Locate(*b, 1).central + 10, 12); }, "method 12"},
+        {"method 12", [](BuiltInstaller* b) { Put16(b, Locate(*b, 1).central + 10, 12); }, "compression method other than 0"},
         {"crc", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.central + 16, Get32(*b, l.central + 16) ^ 1); },
          "CRC-32"},
         {"size", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.central + 24, Get32(*b, l.central + 24) + 1); },
-         "its header gives 20001"},
+         "expands to more or fewer bytes"},
         {"grows past its size", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.central + 24, Get32(*b, l.central + 24) - 1); },
-         "more than the 19999 bytes"},
+         "expands to more or fewer bytes"},
         {"corrupt deflate", [](BuiltInstaller* b) { b->bytes[Locate(*b, 1).data + 30 + 5] = 0xFF; },
-         "corrupt deflate data"},
+         "data that is corrupt"},
         {"deflate cut short", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.central + 20, Get32(*b, l.central + 20) / 2); },
-         "ends early"},
+         "data that is corrupt"},
         {"stored sizes differ", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 2); Put32(b, l.central + 20, Get32(*b, l.central + 20) - 1); },
-         "stores its member"},
+         "two sizes must agree"},
         {"no local header", [](BuiltInstaller* b) { Put32(b, Locate(*b, 2).data, 0); }, "no local header"},
     };
     for (const Case& c : cases) {
@@ -200,10 +201,10 @@ TEST_F(VerifyTest, RefusesMemberNamesThatAreNoPlainFileName) {
     }
 }
 
-// What the installer's own archive reader refuses fails verification too,
-// also where the packer's own checks would let it pass (a device name).
-TEST_F(VerifyTest, TheInstallersReaderHasTheLastWord) {
-    for (const char* member : {"CON", "nul.txt", "LPT1"}) {
+// Device names are refused by the one rule the installer's archive reader
+// applies, digit 0 and the superscript digits included.
+TEST_F(VerifyTest, RefusesMemberNamesThatAreDeviceNames) {
+    for (const char* member : {"CON", "nul.txt", "LPT1", "com0", "COM\xB9.log", "lpt\xB3"}) {
         std::vector<RecordSpec> records = Records();
         const std::vector<uint8_t> content = testing::TextContent(100, 4);
         records[0].archive = MakeMemberArchive(member, content.data(), content.size(), 0x58B1, 0,
@@ -211,8 +212,36 @@ TEST_F(VerifyTest, TheInstallersReaderHasTheLastWord) {
         const VerifyReport report = Verify(BuildInstaller(Settings(), records));
         EXPECT_FALSE(report.sound) << member;
         EXPECT_NE(report.fault.find("record 1"), std::string::npos) << report.fault;
-        EXPECT_NE(report.fault.find("archive reader refuses"), std::string::npos) << report.fault;
+        EXPECT_NE(report.fault.find("not a plain file name"), std::string::npos) << report.fault;
     }
+}
+
+// An archive of two well-formed members: the stub takes exactly one.
+TEST_F(VerifyTest, RefusesAnArchiveOfTwoMembers) {
+    std::vector<RecordSpec> records = Records();
+    const std::vector<uint8_t> one = testing::TextContent(100, 4);
+    const std::vector<uint8_t> a = MakeMemberArchive("a.txt", one.data(), one.size(), 0x58B1, 0,
+                                                     ArchiveOptions());
+    // Both local parts first, then both central headers and a new end record.
+    const size_t centralAt = ReadLE32u(a.data() + a.size() - kZipEndRecordSize + kZipEndDirOfsOfs);
+    const size_t centralSize = a.size() - kZipEndRecordSize - centralAt;
+    std::vector<uint8_t> two(a.begin(), a.begin() + centralAt);
+    two.insert(two.end(), a.begin(), a.begin() + centralAt);
+    std::vector<uint8_t> second(a.begin() + centralAt, a.begin() + centralAt + centralSize);
+    second[kZipCentralHeaderSize] = 'b';  // b.txt
+    WriteLE32(second.data() + kZipCenLocalHeaderOfs, static_cast<uint32_t>(centralAt));
+    two.insert(two.end(), a.begin() + centralAt, a.begin() + centralAt + centralSize);
+    two.insert(two.end(), second.begin(), second.end());
+    std::vector<uint8_t> end(a.end() - kZipEndRecordSize, a.end());
+    WriteLE16(end.data() + kZipEndEntriesOnDiskOfs, 2);
+    WriteLE16(end.data() + kZipEndEntriesOfs, 2);
+    WriteLE32(end.data() + kZipEndDirSizeOfs, static_cast<uint32_t>(2 * centralSize));
+    WriteLE32(end.data() + kZipEndDirOfsOfs, static_cast<uint32_t>(2 * centralAt));
+    two.insert(two.end(), end.begin(), end.end());
+    records[0].archive = two;
+    const VerifyReport report = Verify(BuildInstaller(Settings(), records));
+    EXPECT_FALSE(report.sound);
+    EXPECT_NE(report.fault.find("holds 2 members"), std::string::npos) << report.fault;
 }
 
 TEST_F(VerifyTest, RefusesATextFieldWithoutTerminator) {

@@ -8,6 +8,8 @@
 #include "pack/deflate.h"
 #include "pack/zip_writer.h"
 #include "pack_test_support.h"
+#include "zip/crc32.h"
+#include "zip/zip_format.h"
 
 namespace sfx::pack {
 namespace {
@@ -90,21 +92,21 @@ TEST(PackZipWriter, ArchiveHasTheFixedLayout) {
             MakeMemberArchive("Setup.exe", c.content.data(), c.content.size(), date, time, options);
         ASSERT_GE(a.size(), 30u + 46 + 22 + 18);
         const uint8_t* local = a.data();
-        EXPECT_EQ(ReadLE32u(local), 0x04034b50u);
+        EXPECT_EQ(ReadLE32u(local), kZipLocalHeaderSig);
         EXPECT_EQ(ReadLE16(local + 6), 2);  // flags
         EXPECT_EQ(ReadLE16(local + 8), c.method);
         EXPECT_EQ(ReadLE16(local + 10), time);
         EXPECT_EQ(ReadLE16(local + 12), date);
         const uint8_t* end = a.data() + a.size() - 22;
-        EXPECT_EQ(ReadLE32u(end), 0x06054b50u);
+        EXPECT_EQ(ReadLE32u(end), kZipEndRecordSig);
         EXPECT_EQ(ReadLE16(end + 10), 1);
         EXPECT_EQ(ReadLE16(end + 20), 0);  // no comment
         const uint8_t* central = a.data() + ReadLE32u(end + 16);
-        EXPECT_EQ(ReadLE32u(central), 0x02014b50u);
+        EXPECT_EQ(ReadLE32u(central), kZipCentralHeaderSig);
         EXPECT_EQ(ReadLE16(central + 8), 0);  // flags
         EXPECT_EQ(ReadLE16(central + 10), c.method);
         EXPECT_EQ(central[38], 0x20);
-        EXPECT_EQ(ReadLE32u(central + 16), Crc32(0, c.content.data(), c.content.size()));
+        EXPECT_EQ(ReadLE32u(central + 16), Crc32Update(0, c.content.data(), c.content.size()));
         EXPECT_EQ(ReadLE32u(central + 24), c.content.size());
         const uint32_t packedSize = ReadLE32u(central + 20);
         EXPECT_EQ(a.size(), ArchiveOverhead(9) + packedSize);
@@ -115,8 +117,8 @@ TEST(PackZipWriter, ArchiveHasTheFixedLayout) {
 
 TEST(PackZipWriter, Crc32IsTheZipOne) {
     const uint8_t text[] = "123456789";
-    EXPECT_EQ(Crc32(0, text, 9), 0xCBF43926u);
-    EXPECT_EQ(Crc32(Crc32(0, text, 4), text + 4, 5), 0xCBF43926u);
+    EXPECT_EQ(Crc32Update(0, text, 9), 0xCBF43926u);
+    EXPECT_EQ(Crc32Update(Crc32Update(0, text, 4), text + 4, 5), 0xCBF43926u);
 }
 
 }  // namespace

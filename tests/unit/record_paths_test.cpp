@@ -90,5 +90,31 @@ TEST(ErrorNumber, CommonCodes) {
     EXPECT_EQ(PosixErrorNumber(87), 22);  // anything else
 }
 
+// The part the packer shares: why a name is refused, with no working folder.
+TEST(RecordPaths, SplitTellsWhyANameIsRefused) {
+    struct Case {
+        std::string name;
+        size_t prefixLength;
+        RecordNameStatus status;
+    };
+    const Case cases[] = {
+        {"C:\\SRC\\A.DLL", 7, RecordNameStatus::Ok},
+        {"SUB\\", 0, RecordNameStatus::Ok},  // names no file: the caller's concern
+        {"A.DLL", 1, RecordNameStatus::ShorterThanPrefix},
+        {"BIN\\A.DLL", 7, RecordNameStatus::ShorterThanPrefix},
+        {"..\\EVIL.TXT", 0, RecordNameStatus::Unsafe},
+        {"P\\C:EVIL", 2, RecordNameStatus::Unsafe},
+        {std::string(259, 'n'), 0, RecordNameStatus::Ok},
+        {std::string(260, 'n'), 0, RecordNameStatus::TooLong},
+    };
+    for (const Case& c : cases) {
+        char relativeDir[kPathSize];
+        char fileName[kPathSize];
+        EXPECT_EQ(SplitRecordName(c.name.c_str(), c.prefixLength, ByteSplit, relativeDir, fileName),
+                  c.status)
+            << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace sfx

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "payload/zip_reader.h"
+#include "zip/zip_reader.h"
 #include "tests/unit/zip_test_archives.h"
 
 namespace sfx {
@@ -33,13 +33,21 @@ struct MemoryExtraction {
     // One letter per call: R read, W write, P pump, % progress, O open, C close.
     std::string events;
     size_t largestRead = 0;
+    uint64_t bytesRead = 0;
     size_t largestWrite = 0;
     int writes = 0;
     bool memberOpen = false;
     bool nestedOpen = false;  // OpenMember while a member was open
     std::string current;
+    ZipFault fault = {0, 0, -2};  // Member -2: never recorded
+    // What the directory walk visited: names and data offsets.
+    std::vector<std::string> walked;
+    std::vector<uint64_t> walkedData;
 
-    int32_t Run() {
+    // The directory walk over the same archive and callbacks.
+    int32_t Walk() { return Run(true); }
+
+    int32_t Run(bool walk = false) {
         ZipReaderCallbacks cb = {};
         cb.Context = this;
         cb.ArchiveSize = archive.size();
@@ -47,6 +55,7 @@ struct MemoryExtraction {
             auto* self = static_cast<MemoryExtraction*>(c);
             self->events += 'R';
             if (size > self->largestRead) self->largestRead = size;
+            self->bytesRead += size;
             *got = 0;
             if (self->failRead) return false;
             if (offset > self->archive.size()) return true;
@@ -89,7 +98,14 @@ struct MemoryExtraction {
             self->progress.push_back(percent);
         };
         cb.Pump = [](void* c) { static_cast<MemoryExtraction*>(c)->events += 'P'; };
-        return ExtractZipArchive(cb);
+        if (!walk) return ExtractZipArchive(cb, &fault);
+        const ZipMemberVisitor visit = [](void* c, const ZipMemberInfo& m, uint64_t dataOffset) {
+            auto* self = static_cast<MemoryExtraction*>(c);
+            self->events += 'V';
+            self->walked.push_back(m.Name);
+            self->walkedData.push_back(dataOffset);
+        };
+        return WalkZipDirectory(cb, visit, this, &fault);
     }
 };
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "payload/zip_name.h"
-#include "payload/zip_reader.h"
+#include "zip/zip_name.h"
+#include "zip/zip_reader.h"
 #include "tests/unit/zip_memory_extract.h"
 #include "tests/unit/zip_test_archives.h"
 
@@ -190,7 +190,7 @@ TEST(ZipReader, FindsTheEndRecordBehindComments) {
     const std::string data = "inhoud";
     // A signature inside the comment whose comment length cannot fit is
     // passed over; comments longer than a block are searched across blocks.
-    std::string fake = std::string("PK\x05\x06", 4) + std::string(16, '\0') + "\xff\xff";
+    std::string fake = SignatureBytes(kZipEndRecordSig) + std::string(16, '\0') + "\xff\xff";
     const std::string comments[] = {"kort", std::string(5000, 'c'), fake + std::string(100, 'z'),
                                     std::string(65535, 'm')};
     for (const std::string& comment : comments) {
@@ -279,6 +279,90 @@ TEST(ZipReader, RefusesMalformedArchivesBeforeWritingAnything) {
     }
 }
 
+// The walk makes every check the expansion makes before it writes, and
+// records the same fault; the expansion's fault record points at the field.
+TEST(ZipReader, WalkAndFaultRecordAgreeWithTheExpansion) {
+    struct Case {
+        Bent bent;
+        int32_t member;                                    // expected fault's member index
+        std::function<size_t(const Layout&)> offset;      // expected fault's offset
+    };
+    const Case cases[] = {
+        {{"method 12", [](Bytes& b, const Layout& l) { Set16(b, l.central[0] + kCenMethod, 12); }, kZipBadMethod},
+         0, [](const Layout& l) { return l.central[0] + kCenMethod; }},
+        {{"encrypted", [](Bytes& b, const Layout& l) { Set16(b, l.central[0] + kCenFlags, 1); }, kZipEncrypted},
+         0, [](const Layout& l) { return l.central[0] + kCenFlags; }},
+        {{"no local header", [](Bytes& b, const Layout& l) { b[l.local[0]] = 'X'; }, kZipBadLocalHeader},
+         0, [](const Layout& l) { return l.local[0]; }},
+        {{"no central header", [](Bytes& b, const Layout& l) { b[l.central[0]] = 'X'; }, kZipBadDirectory},
+         0, [](const Layout& l) { return l.central[0]; }},
+        {{"unsafe name", [](Bytes& b, const Layout& l) { b[l.central[0] + kCenName] = '/'; }, kZipUnsafeName},
+         0, [](const Layout& l) { return l.central[0] + kCenName; }},
+        {{"ZIP64 directory offset", [](Bytes& b, const Layout& l) { Set32(b, l.end + kEndDirOffset, 0xFFFFFFFF); }, kZipUnsupported},
+         -1, [](const Layout& l) { return l.end; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bent.what);
+        Layout layout;
+        OneMember("setup.exe", MixedData(10000), 8, &layout);
+        MemoryExtraction x;
+        x.archive = BendOneMember(c.bent);
+        EXPECT_EQ(Extract(x), c.bent.status);
+        EXPECT_EQ(x.fault.Status, c.bent.status);
+        EXPECT_EQ(x.fault.Member, c.member);
+        EXPECT_EQ(x.fault.Offset, c.offset(layout));
+
+        MemoryExtraction w;
+        w.archive = x.archive;
+        EXPECT_EQ(w.Walk(), c.bent.status);
+        EXPECT_EQ(w.fault.Status, c.bent.status);
+        EXPECT_EQ(w.fault.Member, c.member);
+        EXPECT_EQ(w.fault.Offset, c.offset(layout));
+        EXPECT_TRUE(w.walked.empty());
+    }
+
+    // Faults of the data itself show only when it is expanded: the walk
+    // passes, the expansion names the member and the field or block.
+    const Bent crc = {"CRC-32", [](Bytes& b, const Layout& l) { Set32(b, l.central[0] + kCenCrc, Get32(b, l.central[0] + kCenCrc) ^ 1); }, kZipCrcMismatch};
+    Layout layout;
+    MemoryExtraction x;
+    x.archive = BendOneMember(crc);
+    OneMember("setup.exe", MixedData(10000), 8, &layout);
+    EXPECT_EQ(Extract(x), kZipCrcMismatch);
+    EXPECT_EQ(x.fault.Member, 0);
+    EXPECT_EQ(x.fault.Offset, layout.central[0] + kCenCrc);
+    MemoryExtraction w;
+    w.archive = x.archive;
+    EXPECT_EQ(w.Walk(), 1);
+    EXPECT_EQ(w.fault.Member, -2) << "recorded on success";
+}
+
+// The walk lists the members with where their data begins, reads none of
+// it, and opens, writes and reports nothing.
+TEST(ZipReader, WalkListsMembersWithoutTheirData) {
+    Member a;
+    a.name = "a.dll";
+    a.data = MixedData(20000);
+    Member b;
+    b.name = "b.txt";
+    b.data = "tweede";
+    b.method = 0;
+    b.localExtra = std::string(7, 'x');
+    Layout l;
+    MemoryExtraction x;
+    x.archive = BuildZip({a, b}, &l);
+    EXPECT_EQ(x.Walk(), 2);
+    EXPECT_EQ(x.walked, (std::vector<std::string>{"a.dll", "b.txt"}));
+    EXPECT_EQ(x.walkedData, (std::vector<uint64_t>{l.data[0], l.data[1]}));
+    EXPECT_TRUE(x.opened.empty());
+    EXPECT_EQ(x.writes, 0);
+    EXPECT_TRUE(x.progress.empty());
+    // The end record's search block, the headers and the names: less than
+    // the first member's data alone.
+    EXPECT_LT(x.bytesRead, l.data[1] - l.data[0]) << "the walk read member data";
+    EXPECT_EQ(x.fault.Member, -2);
+}
+
 TEST(ZipReader, RefusesStoredMemberWhoseSizesDiffer) {
     const Bent c = {"sizes differ",
                     [](Bytes& b, const Layout& l) { Set32(b, l.central[0] + kCenSize, 9999); }, kZipBadData};
@@ -293,7 +377,7 @@ TEST(ZipReader, ZIP64LocatorInFrontOfTheEndRecordIsRefused) {
     m.name = "setup.exe";
     m.data = "data";
     // The central header's comment ends where a locator would stand.
-    m.centralComment = std::string("PK\x06\x07", 4) + std::string(16, '\0');
+    m.centralComment = SignatureBytes(kZip64LocatorSig) + std::string(16, '\0');
     MemoryExtraction x;
     x.archive = BuildZip({m});
     EXPECT_EQ(Extract(x), kZipUnsupported);
@@ -334,7 +418,6 @@ TEST(ZipReader, MemberNames) {
         {"..verborgen", true},
         {"caf\xe9.txt", true},
         {"console.log", true},
-        {"com0", true},
         {"com10", true},
         {"nulbestand.txt", true},
         {std::string(kZipMaxNameLength, 'n'), true},
@@ -361,6 +444,12 @@ TEST(ZipReader, MemberNames) {
         {"com1", false},
         {"LPT9.txt", false},
         {"conout$", false},
+        {"com0", false},
+        {"LPT0.txt", false},
+        {"COM\xB9", false},
+        {"lpt\xB2.log", false},
+        {"com\xB3", false},
+        {"com\xB4", true},
         {std::string(kZipMaxNameLength + 1, 'n'), false},
     };
     for (const Case& c : cases) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "zip/zip_format.h"
+
 namespace sfx {
 namespace ziptest {
 
@@ -68,6 +70,13 @@ inline void Put16(Bytes& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
 }
+// A signature as the four bytes it is stored as.
+inline std::string SignatureBytes(uint32_t v) {
+    const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+    return std::string(b, 4);
+}
+
 inline void Put32(Bytes& b, uint32_t v) {
     Put16(b, static_cast<uint16_t>(v));
     Put16(b, static_cast<uint16_t>(v >> 16));
@@ -113,16 +122,19 @@ struct Layout {
     size_t end = 0;                // end record
 };
 
-// Central header field offsets (from the header's start).
-constexpr size_t kCenFlags = 8, kCenMethod = 10, kCenCrc = 16, kCenCompSize = 20,
-                 kCenSize = 24, kCenNameLen = 28, kCenDisk = 34, kCenExternal = 38,
-                 kCenLocal = 42, kCenName = 46;
-// Local header field offsets.
-constexpr size_t kLocFlags = 6, kLocMethod = 8, kLocTime = 10, kLocCrc = 14, kLocCompSize = 18,
-                 kLocSize = 22, kLocNameLen = 26, kLocExtraLen = 28;
-// End record field offsets.
-constexpr size_t kEndDisk = 4, kEndDirDisk = 6, kEndEntriesDisk = 8, kEndEntries = 10,
-                 kEndDirSize = 12, kEndDirOffset = 16, kEndCommentLen = 20;
+// Short names for the field offsets of zip/zip_format.h.
+constexpr size_t kCenFlags = kZipCenFlagsOfs, kCenMethod = kZipCenMethodOfs, kCenCrc = kZipCenCrcOfs,
+                 kCenCompSize = kZipCenCompSizeOfs, kCenSize = kZipCenSizeOfs,
+                 kCenNameLen = kZipCenNameLenOfs, kCenDisk = kZipCenDiskStartOfs,
+                 kCenExternal = kZipCenExternalAttrOfs, kCenLocal = kZipCenLocalHeaderOfs,
+                 kCenName = kZipCentralHeaderSize;
+constexpr size_t kLocFlags = kZipLocFlagsOfs, kLocMethod = kZipLocMethodOfs, kLocTime = kZipLocTimeOfs,
+                 kLocCrc = kZipLocCrcOfs, kLocCompSize = kZipLocCompSizeOfs, kLocSize = kZipLocSizeOfs,
+                 kLocNameLen = kZipLocNameLenOfs, kLocExtraLen = kZipLocExtraLenOfs;
+constexpr size_t kEndDisk = kZipEndDiskOfs, kEndDirDisk = kZipEndDirDiskOfs,
+                 kEndEntriesDisk = kZipEndEntriesOnDiskOfs, kEndEntries = kZipEndEntriesOfs,
+                 kEndDirSize = kZipEndDirSizeOfs, kEndDirOffset = kZipEndDirOfsOfs,
+                 kEndCommentLen = kZipEndCommentLenOfs;
 
 inline Bytes BuildZip(const std::vector<Member>& members, Layout* layout = nullptr,
                       const std::string& archiveComment = "") {
@@ -133,7 +145,7 @@ inline Bytes BuildZip(const std::vector<Member>& members, Layout* layout = nullp
         const Bytes payload = m.method == 8 ? RawDeflate(m.data) : ToBytes(m.data);
         payloads.push_back(payload);
         l.local.push_back(out.size());
-        Put32(out, 0x04034b50);
+        Put32(out, kZipLocalHeaderSig);
         Put16(out, 20);
         Put16(out, m.localFlags);
         Put16(out, m.method);
@@ -153,7 +165,7 @@ inline Bytes BuildZip(const std::vector<Member>& members, Layout* layout = nullp
     for (size_t i = 0; i < members.size(); ++i) {
         const Member& m = members[i];
         l.central.push_back(out.size());
-        Put32(out, 0x02014b50);
+        Put32(out, kZipCentralHeaderSig);
         Put16(out, 20);  // made by: MS-DOS
         Put16(out, 20);
         Put16(out, m.centralFlags);
@@ -175,7 +187,7 @@ inline Bytes BuildZip(const std::vector<Member>& members, Layout* layout = nullp
         out.insert(out.end(), m.centralComment.begin(), m.centralComment.end());
     }
     l.end = out.size();
-    Put32(out, 0x06054b50);
+    Put32(out, kZipEndRecordSig);
     Put16(out, 0);
     Put16(out, 0);
     Put16(out, static_cast<uint16_t>(members.size()));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "payload/zip_extract.h"
-#include "payload/zip_reader.h"
+#include "zip/zip_reader.h"
 #include "tests/unit/zip_test_archives.h"
 #include "ui/progress_window.h"
 

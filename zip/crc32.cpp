@@ -1,4 +1,4 @@
-#include "payload/crc32.h"
+#include "zip/crc32.h"
 
 #include <atomic>
 

@@ -1,7 +1,9 @@
-// The ZIP member reader's portable core: finds the end record, walks the
-// central directory, and expands every member through the caller's callbacks
-// (stored members copied, deflated ones through zlib's raw inflate), checking
-// each against the CRC-32 and the sizes its central header records.
+// The ZIP member reader's portable core, shared by the stub and the packer:
+// finds the end record, walks the central directory, and either lists the
+// members (WalkZipDirectory) or expands every member through the caller's
+// callbacks (ExtractZipArchive: stored members copied, deflated ones through
+// zlib's raw inflate), checking each against the CRC-32 and the sizes its
+// central header records.
 //
 // Everything about a member comes from its central header; of the local
 // header only the name and extra-field lengths are used, to find the data.
@@ -18,8 +20,8 @@ constexpr size_t kZipBlockSize = 4096;
 // Longest member name accepted, without its terminating zero.
 constexpr size_t kZipMaxNameLength = 259;
 
-// Negative results of ExtractZipArchive. Callers only tell success from
-// failure; the distinct values help tests and debugging.
+// Negative results of ExtractZipArchive and WalkZipDirectory. The stub only
+// tells success from failure; the packer words each one (with the ZipFault).
 enum ZipStatus : int32_t {
     kZipReadFailed = -1,       // the archive cannot be read, or reads short
     kZipNoEndRecord = -2,      // no end of central directory record
@@ -74,11 +76,32 @@ struct ZipReaderCallbacks {
     void (*Pump)(void* context);
 };
 
+// Where and why the reader stopped, for a caller that explains it.
+struct ZipFault {
+    int32_t Status;   // a ZipStatus
+    uint64_t Offset;  // in the archive: of the header, field or data block at fault
+    int32_t Member;   // index of the member in directory order; -1 before the directory
+};
+
 // Expands every member of the archive. Returns the number of members written
 // and verified, or a ZipStatus. Nothing is written unless the whole central
 // directory is well formed and every member name is a plain file name; the
 // members are then expanded in directory order, and the first failing one
-// ends the extraction.
-int32_t ExtractZipArchive(const ZipReaderCallbacks& callbacks);
+// ends the extraction. A failure is also recorded in *fault when fault is
+// not null.
+int32_t ExtractZipArchive(const ZipReaderCallbacks& callbacks, ZipFault* fault = nullptr);
+
+// Called by WalkZipDirectory for each member, with the archive offset where
+// its data begins.
+using ZipMemberVisitor = void (*)(void* context, const ZipMemberInfo& member, uint64_t dataOffset);
+
+// The directory walk without the expansion: the same checks of the directory
+// and of every member's local header, method and flags as ExtractZipArchive
+// makes before it writes, but no data is read. Only Read (and Pump, when
+// set) of the callbacks are used; visit may be null. Returns the number of
+// members, or a ZipStatus (the member data's own faults, bad deflate data or
+// a wrong CRC-32, are not found).
+int32_t WalkZipDirectory(const ZipReaderCallbacks& callbacks, ZipMemberVisitor visit,
+                         void* visitContext, ZipFault* fault = nullptr);
 
 }  // namespace sfx

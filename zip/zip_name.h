@@ -9,8 +9,8 @@ namespace sfx {
 // the current directory: 1 to kZipMaxNameLength bytes, no zero byte, no
 // slash or backslash (so no directory part and no directory entry), nothing
 // IsSafeRelativePath refuses (drive or colon, "..", control characters), and
-// not one of the reserved device names (CON, NUL, COM1, ... with or without
-// an extension), which Windows would open instead of a file.
+// not a reserved device name (IsReservedDeviceName: CON, NUL, COM0, ...
+// with or without an extension), which Windows would open instead of a file.
 bool IsPlainMemberName(const char* name, size_t length);
 
 }  // namespace sfx
