@@ -368,6 +368,9 @@ int32_t ExtractZipArchive(const ZipReaderCallbacks& callbacks, ZipFault* fault) 
     return end.entries;
 }
 
+// The same loop as above with LocateData in place of ExtractMember. It is
+// kept apart on purpose: the stub links only the expansion, and a shared loop
+// over a step function would bring the walk into it as well.
 int32_t WalkZipDirectory(const ZipReaderCallbacks& callbacks, ZipMemberVisitor visit,
                          void* visitContext, ZipFault* fault) {
     Run run = {&callbacks, 0, 0, fault, -1};
