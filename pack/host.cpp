@@ -16,6 +16,9 @@
 #include <unistd.h>
 #endif
 
+#include "pack/installer_reader.h"  // IsValidDosDateTime
+#include "pack/source_tree.h"       // DosDateTimeToUnix
+
 namespace fs = std::filesystem;
 
 namespace sfx::pack {
