@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/e2e_support.h"
+#include "support/win/test_support_win.h"
 #include "format/le32.h"
 #include "format/payload_record.h"
 
@@ -21,12 +21,12 @@ struct Fixture {
     ScratchDir dir{"run"};
     ScratchDir temp{"temp"};
     std::string exe() const { return dir / "inst.exe"; }
-    std::string log() const { return ReadFileBytes(dir / "SETUP.LOG"); }
-    std::string work() const { return FirstWorkDir(temp.path()); }
+    std::string log() const { return ReadText(dir / "SETUP.LOG"); }
+    std::string work() const { return FirstWorkDir(temp.dirPath()); }
     RunResult Run(std::vector<std::string> args = {"-s"}) {
         RunOptions o;
         o.args = std::move(args);
-        o.temp = temp.path();
+        o.temp = temp.dirPath();
         return RunStub(exe(), o);
     }
 };
@@ -62,10 +62,10 @@ TEST(Extraction, PayloadExtractsByteForByteWithTimesAndNestedFolders) {
     EXPECT_EQ(ListTree(f.work()),
               (std::vector<std::string>{"BIN\\", "BIN\\SUB\\", "BIN\\SUB\\DEEP.TXT",
                                         "BIN\\TOOL.DAT", "EMPTY.TXT", "README.TXT"}));
-    EXPECT_EQ(ReadFileBytes(f.work() + "README.TXT"), "hello\r\n");
-    EXPECT_EQ(ReadFileBytes(f.work() + "BIN\\TOOL.DAT"), big);
-    EXPECT_EQ(ReadFileBytes(f.work() + "BIN\\SUB\\DEEP.TXT"), text);
-    EXPECT_EQ(ReadFileBytes(f.work() + "EMPTY.TXT"), "");
+    EXPECT_EQ(ReadText(f.work() + "README.TXT"), "hello\r\n");
+    EXPECT_EQ(ReadText(f.work() + "BIN\\TOOL.DAT"), big);
+    EXPECT_EQ(ReadText(f.work() + "BIN\\SUB\\DEEP.TXT"), text);
+    EXPECT_EQ(ReadText(f.work() + "EMPTY.TXT"), "");
 
     // The archive attribute from the member's attribute byte.
     EXPECT_EQ(GetFileAttributesA((f.work() + "README.TXT").c_str()) & FILE_ATTRIBUTE_ARCHIVE,
@@ -97,7 +97,7 @@ TEST(Extraction, ChunkBoundaries) {
         ASSERT_EQ(r.archive.size(), size);
         WriteInstaller(f.exe(), pack::InstallerSettings(), {r});
         EXPECT_EQ(f.Run().exitCode, 0u) << size;
-        EXPECT_EQ(ReadFileBytes(f.work() + "F.BIN"), content) << size;
+        EXPECT_EQ(ReadText(f.work() + "F.BIN"), content) << size;
     }
 }
 
@@ -105,9 +105,9 @@ TEST(Extraction, BytesBehindTheLastRecordAreIgnored) {
     Fixture f;
     std::vector<uint8_t> image = InstallerBytes(pack::InstallerSettings(), {FileRecord("A.TXT", "a")});
     image.insert(image.end(), 5000, 0xEE);  // a signature, say
-    WriteFileBytes(f.exe(), image);
+    WriteBytes(f.exe(), image);
     EXPECT_EQ(f.Run().exitCode, 0u);
-    EXPECT_EQ(ReadFileBytes(f.work() + "A.TXT"), "a");
+    EXPECT_EQ(ReadText(f.work() + "A.TXT"), "a");
 }
 
 // A failed run, its log and what stays behind.
@@ -224,7 +224,7 @@ TEST(Extraction, FailureCodes) {
         Fixture f;
         std::vector<uint8_t> image = InstallerBytes(pack::InstallerSettings(), c.records);
         if (c.alter != nullptr) c.alter(&image);
-        WriteFileBytes(f.exe(), image);
+        WriteBytes(f.exe(), image);
         const RunResult r = f.Run();
         std::string expectedLog;
         for (const std::string& line : c.logLines) expectedLog += LogLine(Expand(line, f.work()));

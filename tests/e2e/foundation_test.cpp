@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "e2e/e2e_support.h"
+#include "support/win/test_support_win.h"
 
 namespace sfx::test {
 namespace {
@@ -19,17 +19,17 @@ std::vector<pack::RecordSpec> SmallPayload() {
 TEST(SilentLog, SoundInstallerLeavesAnEmptyLogBesideIt) {
     ScratchDir dir, temp("temp");
     WriteInstaller(dir / "inst.exe", NoSettings(), SmallPayload());
-    const RunResult r = RunStub(dir / "inst.exe", {{"-s"}, temp.path()});
+    const RunResult r = RunStub(dir / "inst.exe", {{"-s"}, temp.dirPath()});
     EXPECT_EQ(r.exitCode, 0u);
     ASSERT_TRUE(FileExists(dir / "SETUP.LOG"));
-    EXPECT_EQ(ReadFileBytes(dir / "SETUP.LOG"), "");
+    EXPECT_EQ(ReadText(dir / "SETUP.LOG"), "");
 }
 
 TEST(SilentLog, UnpackedStubLogsMinusTwoExactly) {
     ScratchDir dir, temp("temp");
-    WriteFileBytes(dir / "stub.exe", StubImage());
-    const RunResult r = RunStub(dir / "stub.exe", {{"-s"}, temp.path()});
-    EXPECT_EQ(ReadFileBytes(dir / "SETUP.LOG"), "Extract mislukt: return van extract=-2\r\n");
+    WriteBytes(dir / "stub.exe", StubImage());
+    const RunResult r = RunStub(dir / "stub.exe", {{"-s"}, temp.dirPath()});
+    EXPECT_EQ(ReadText(dir / "SETUP.LOG"), "Extract mislukt: return van extract=-2\r\n");
     EXPECT_EQ(r.exitCode, 2u);
 }
 
@@ -88,80 +88,80 @@ TEST(SilentLog, BlockProblemsAreLoggedWithTheirCodes) {
         ScratchDir dir, temp("temp");
         std::vector<uint8_t> image = InstallerBytes(NoSettings(), SmallPayload());
         c.alter(&image);
-        WriteFileBytes(dir / "inst.exe", image);
-        const RunResult r = RunStub(dir / "inst.exe", {{"-s"}, temp.path()});
-        EXPECT_EQ(ReadFileBytes(dir / "SETUP.LOG"), LogLine(c.line));
+        WriteBytes(dir / "inst.exe", image);
+        const RunResult r = RunStub(dir / "inst.exe", {{"-s"}, temp.dirPath()});
+        EXPECT_EQ(ReadText(dir / "SETUP.LOG"), LogLine(c.line));
         EXPECT_EQ(r.exitCode, c.exitCode);
         // Nothing was extracted. The clean-up stops at the same block check,
         // so the empty working folder stays.
-        EXPECT_EQ(ListTree(temp.path()), std::vector<std::string>{"~EXB0000\\"});
+        EXPECT_EQ(ListTree(temp.dirPath()), std::vector<std::string>{"~EXB0000\\"});
     }
 }
 
 TEST(SilentLog, LogPlacesFromTheF2Option) {
     ScratchDir dir, temp("temp"), other("logs");
-    WriteFileBytes(dir / "stub.exe", StubImage());
+    WriteBytes(dir / "stub.exe", StubImage());
     const std::string line = LogLine("Extract mislukt: return van extract=-2");
 
     // A bare name goes beside the executable, whatever the current directory.
-    RunStub(dir / "stub.exe", {{"-s", "-f2my.log"}, temp.path(), {}, other.path()});
-    EXPECT_EQ(ReadFileBytes(dir / "my.log"), line);
+    RunStub(dir / "stub.exe", {{"-s", "-f2my.log"}, temp.dirPath(), {}, other.dirPath()});
+    EXPECT_EQ(ReadText(dir / "my.log"), line);
     EXPECT_FALSE(FileExists(other / "my.log"));
 
     // -f2 before -s counts the same; a path is used as given.
-    RunStub(dir / "stub.exe", {{"-f2" + (other / "sub.log"), "-s"}, temp.path()});
-    EXPECT_EQ(ReadFileBytes(other / "sub.log"), line);
+    RunStub(dir / "stub.exe", {{"-f2" + (other / "sub.log"), "-s"}, temp.dirPath()});
+    EXPECT_EQ(ReadText(other / "sub.log"), line);
 
     // A relative path with a backslash is taken from the current directory.
     CreateDirectoryA((other / "rel").c_str(), nullptr);
-    RunStub(dir / "stub.exe", {{"-s", "-f2rel\\x.log"}, temp.path(), {}, other.path()});
-    EXPECT_EQ(ReadFileBytes(other / "rel\\x.log"), line);
+    RunStub(dir / "stub.exe", {{"-s", "-f2rel\\x.log"}, temp.dirPath(), {}, other.dirPath()});
+    EXPECT_EQ(ReadText(other / "rel\\x.log"), line);
 
     // A lone backslash in front does not make a path: the name goes beside the stub.
-    RunStub(dir / "stub.exe", {{"-s", "-f2\\lead.log"}, temp.path()});
-    EXPECT_EQ(ReadFileBytes(dir / "\\lead.log"), line);
+    RunStub(dir / "stub.exe", {{"-s", "-f2\\lead.log"}, temp.dirPath()});
+    EXPECT_EQ(ReadText(dir / "\\lead.log"), line);
 
     // -f2 alone: the default name.
-    RunStub(dir / "stub.exe", {{"-s", "-f2"}, temp.path()});
-    EXPECT_EQ(ReadFileBytes(dir / "SETUP.LOG"), line);
+    RunStub(dir / "stub.exe", {{"-s", "-f2"}, temp.dirPath()});
+    EXPECT_EQ(ReadText(dir / "SETUP.LOG"), line);
 
     // A folder that does not exist: the run goes on, nothing is written.
     const RunResult r =
-        RunStub(dir / "stub.exe", {{"-s", "-f2" + (other / "missing\\x.log")}, temp.path()});
+        RunStub(dir / "stub.exe", {{"-s", "-f2" + (other / "missing\\x.log")}, temp.dirPath()});
     EXPECT_EQ(r.exitCode, 2u);
     EXPECT_FALSE(DirExists(other / "missing"));
 }
 
 TEST(SilentLog, TooLongLogPathFallsBackToTheDefault) {
     ScratchDir dir, temp("temp");
-    WriteFileBytes(dir / "stub.exe", StubImage());
+    WriteBytes(dir / "stub.exe", StubImage());
     // 260 characters do not fit; the log is not written to a cut path.
     const std::string name(260, 'x');
-    RunStub(dir / "stub.exe", {{"-s", "-f2" + name}, temp.path()});
-    EXPECT_EQ(ReadFileBytes(dir / "SETUP.LOG"), LogLine("Extract mislukt: return van extract=-2"));
+    RunStub(dir / "stub.exe", {{"-s", "-f2" + name}, temp.dirPath()});
+    EXPECT_EQ(ReadText(dir / "SETUP.LOG"), LogLine("Extract mislukt: return van extract=-2"));
     // A bare name that fits alone but not beside the executable's folder.
     const std::string longBare(259 - 5, 'y');
     DeleteFileA((dir / "SETUP.LOG").c_str());
-    RunStub(dir / "stub.exe", {{"-s", "-f2" + longBare}, temp.path()});
-    EXPECT_EQ(ReadFileBytes(dir / "SETUP.LOG"), LogLine("Extract mislukt: return van extract=-2"));
+    RunStub(dir / "stub.exe", {{"-s", "-f2" + longBare}, temp.dirPath()});
+    EXPECT_EQ(ReadText(dir / "SETUP.LOG"), LogLine("Extract mislukt: return van extract=-2"));
 }
 
 TEST(SilentLog, SecondRunEmptiesTheLog) {
     ScratchDir dir, temp("temp");
-    WriteFileBytes(dir / "stub.exe", StubImage());
-    RunStub(dir / "stub.exe", {{"-s"}, temp.path()});
-    RunStub(dir / "stub.exe", {{"-s"}, temp.path()});
-    EXPECT_EQ(ReadFileBytes(dir / "SETUP.LOG"), LogLine("Extract mislukt: return van extract=-2"));
+    WriteBytes(dir / "stub.exe", StubImage());
+    RunStub(dir / "stub.exe", {{"-s"}, temp.dirPath()});
+    RunStub(dir / "stub.exe", {{"-s"}, temp.dirPath()});
+    EXPECT_EQ(ReadText(dir / "SETUP.LOG"), LogLine("Extract mislukt: return van extract=-2"));
 
     WriteInstaller(dir / "stub.exe", NoSettings(), SmallPayload());
-    RunStub(dir / "stub.exe", {{"-s"}, temp.path()});
-    EXPECT_EQ(ReadFileBytes(dir / "SETUP.LOG"), "");
+    RunStub(dir / "stub.exe", {{"-s"}, temp.dirPath()});
+    EXPECT_EQ(ReadText(dir / "SETUP.LOG"), "");
 }
 
 TEST(SilentLog, NotSilentWritesNoLog) {
     ScratchDir dir, temp("temp");
     WriteInstaller(dir / "inst.exe", NoSettings(), SmallPayload());
-    RunStub(dir / "inst.exe", {{"-f2x.log"}, temp.path()});
+    RunStub(dir / "inst.exe", {{"-f2x.log"}, temp.dirPath()});
     EXPECT_FALSE(FileExists(dir / "x.log"));
     EXPECT_FALSE(FileExists(dir / "SETUP.LOG"));
 }

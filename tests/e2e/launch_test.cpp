@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "e2e/e2e_support.h"
+#include "support/win/test_support_win.h"
 
 namespace sfx::test {
 namespace {
 
 const std::string& RecorderBytes() {
-    static const std::string bytes = ReadFileBytes(FixturePath("recorder"));
+    static const std::string bytes = ReadText(FixturePath("recorder"));
     return bytes;
 }
 
@@ -20,8 +20,8 @@ struct LaunchFixture {
     ScratchDir temp{"temp"};
     std::string exe() const { return dir / "inst.exe"; }
     std::string out() const { return dir / "recorder.txt"; }
-    std::string log() const { return ReadFileBytes(dir / "SETUP.LOG"); }
-    std::string work() const { return FirstWorkDir(temp.path()); }
+    std::string log() const { return ReadText(dir / "SETUP.LOG"); }
+    std::string work() const { return FirstWorkDir(temp.dirPath()); }
 
     // An installer whose payload is the recorder under programName plus a
     // few files, with the given setup command.
@@ -37,8 +37,8 @@ struct LaunchFixture {
                        std::vector<std::pair<std::string, std::string>> env = {}) const {
         RunOptions o;
         o.args = std::move(args);
-        o.temp = temp.path();
-        o.cwd = dir.path();
+        o.temp = temp.dirPath();
+        o.cwd = dir.dirPath();
         o.env = std::move(env);
         o.env.emplace_back("SFX_RECORDER_OUT", out());
         return o;
@@ -75,7 +75,7 @@ TEST(Launch, CommandLinesAsTheRecorderReceivesThem) {
             EXPECT_EQ(RecorderValue(rec, "argv" + std::to_string(i + 1)), c.expectedArgv[i]);
         }
         // The setup program inherits the stub's current directory.
-        std::string cwd = f.dir.path();
+        std::string cwd = f.dir.dirPath();
         cwd.pop_back();
         EXPECT_EQ(lstrcmpiA(RecorderValue(rec, "cwd").c_str(), cwd.c_str()), 0);
     }
@@ -95,7 +95,7 @@ TEST(Launch, FilesArePresentWhileItRunsAndGoneAfterwards) {
                                               "REC.EXE " + std::to_string(RecorderBytes().size()),
                                               "TOP.TXT 3"}));
     EXPECT_FALSE(DirExists(f.work()));
-    EXPECT_TRUE(ListTree(f.temp.path()).empty());
+    EXPECT_TRUE(ListTree(f.temp.dirPath()).empty());
     EXPECT_EQ(f.log(), "");
 }
 
@@ -162,7 +162,7 @@ TEST(Launch, KvdeleteWindowDelaysTheCleanUpUpToFiveSeconds) {
         // The recorder has ended once its output is complete; time from there.
         DWORD recorderDone = 0;
         for (int i = 0; i < 3000 && stub.Running(); ++i) {
-            if (ReadFileBytes(f.out()).find("end\n") != std::string::npos &&
+            if (ReadText(f.out()).find("end\n") != std::string::npos &&
                 FindWindowA("kvdelete", nullptr) != nullptr) {
                 recorderDone = GetTickCount();
                 break;
@@ -212,7 +212,7 @@ TEST(Launch, EndSessionDuringTheWaitCleansUpAndTheLaterCleanUpFindsNothing) {
     StubProcess stub(f.exe(), f.Options({"-s"}, {{"SFX_RECORDER_SLEEP", "4000"},
                                                  {"SFX_RECORDER_EXIT", "7"}}));
     // Wait until the recorder runs (its output is written at its start).
-    for (int i = 0; i < 3000 && ReadFileBytes(f.out()).find("end\n") == std::string::npos; ++i) {
+    for (int i = 0; i < 3000 && ReadText(f.out()).find("end\n") == std::string::npos; ++i) {
         Sleep(10);
     }
     HWND window = FindProgressWindow(stub.processId());

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/e2e_support.h"
+#include "support/win/test_support_win.h"
 
 namespace sfx::test {
 namespace {
@@ -37,14 +37,14 @@ TEST(WorkAreaE2E, TakenNamesArePassedOverAndLeftAlone) {
         for (const Planted& p : c.planted) {
             if (p.folder) {
                 MakeDirs(temp / p.name);
-                WriteFileBytes(temp / (std::string(p.name) + "\\keep.txt"), "planted\r\n");
+                WriteBytes(temp / (std::string(p.name) + "\\keep.txt"), "planted\r\n");
             } else {
-                WriteFileBytes(temp / p.name, "planted file\r\n");
+                WriteBytes(temp / p.name, "planted file\r\n");
             }
         }
-        const std::vector<std::string> plantedTree = ListTree(temp.path());
+        const std::vector<std::string> plantedTree = ListTree(temp.dirPath());
 
-        const RunResult r = RunStub(dir / "inst.exe", {{"-s"}, temp.path()});
+        const RunResult r = RunStub(dir / "inst.exe", {{"-s"}, temp.dirPath()});
         EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, 0u);
 
@@ -54,21 +54,21 @@ TEST(WorkAreaE2E, TakenNamesArePassedOverAndLeftAlone) {
         for (const Planted& p : c.planted) {
             if (p.folder) {
                 EXPECT_EQ(ListTree(temp / p.name), std::vector<std::string>{"keep.txt"});
-                EXPECT_EQ(ReadFileBytes(temp / (std::string(p.name) + "\\keep.txt")),
+                EXPECT_EQ(ReadText(temp / (std::string(p.name) + "\\keep.txt")),
                           "planted\r\n");
             } else {
-                EXPECT_EQ(ReadFileBytes(temp / p.name), "planted file\r\n");
+                EXPECT_EQ(ReadText(temp / p.name), "planted file\r\n");
             }
         }
         EXPECT_TRUE(DirExists(temp / c.expected));
-        for (const std::string& entry : ListTree(temp.path())) {
+        for (const std::string& entry : ListTree(temp.dirPath())) {
             bool wasPlanted = false;
             for (const std::string& old : plantedTree) wasPlanted = wasPlanted || old == entry;
             if (!wasPlanted) {
                 EXPECT_EQ(entry.rfind(c.expected, 0), 0u) << entry << " outside the run's directory";
             }
         }
-        EXPECT_EQ(ReadFileBytes(dir / "SETUP.LOG"), "");
+        EXPECT_EQ(ReadText(dir / "SETUP.LOG"), "");
     }
 }
 

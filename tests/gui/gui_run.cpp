@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/gui_driver.h"
+#include "support/win/gui_driver.h"
 
 namespace sfx::gui {
 
-std::string GuiRun::work() const { return test::FirstWorkDir(temp.path()); }
+std::string GuiRun::work() const { return test::FirstWorkDir(temp.dirPath()); }
 
 void GuiRun::Build(const pack::InstallerSettings& settings,
                    const std::vector<pack::RecordSpec>& records) {
@@ -16,7 +16,7 @@ void GuiRun::Build(const pack::InstallerSettings& settings,
 void GuiRun::Start(const std::vector<std::string>& args) {
     test::RunOptions options;
     options.args = args;
-    options.temp = temp.path();
+    options.temp = temp.dirPath();
     process = std::make_unique<test::StubProcess>(exe(), options);
     ASSERT_TRUE(process->started());
 }
@@ -34,7 +34,7 @@ HWND GuiRun::WaitForWindow(const char* className, const char* caption, DWORD tim
 
 std::vector<std::string> GuiRun::FilesInTemp() const {
     std::vector<std::string> files;
-    for (const std::string& e : test::ListTree(temp.path())) {
+    for (const std::string& e : test::ListTree(temp.dirPath())) {
         if (e.back() != '\\') files.push_back(e);
     }
     return files;

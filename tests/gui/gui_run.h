@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/e2e_support.h"
+#include "support/win/test_support_win.h"
 
 namespace sfx::gui {
 
@@ -36,7 +36,7 @@ struct GuiRun {
     // Files (not folders) anywhere below the temp folder.
     std::vector<std::string> FilesInTemp() const;
     bool LogExists() const { return test::FileExists(dir / "SETUP.LOG"); }
-    std::string Log() const { return test::ReadFileBytes(dir / "SETUP.LOG"); }
+    std::string Log() const { return test::ReadText(dir / "SETUP.LOG"); }
 };
 
 // The records of a small installation: two files, one in a folder.

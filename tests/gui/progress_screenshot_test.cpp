@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/gui_driver.h"
+#include "support/win/gui_driver.h"
 #include "gui/gui_run.h"
 
 namespace sfx::gui {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/test_data.h"
 #include "zip/crc32.h"
 
 namespace sfx {
@@ -42,12 +43,7 @@ const char* Name(Crc32Method m) {
 class Crc32Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        buffer.resize(kLargest + kAlignments + 64);
-        uint32_t s = 0x9E3779B9;
-        for (uint8_t& b : buffer) {
-            s = s * 1664525u + 1013904223u;
-            b = static_cast<uint8_t>(s >> 24);
-        }
+        buffer = test::RandomContent(kLargest + kAlignments + 64, 0x9E3779B9);
     }
 
     // Checks every method at every start alignment.

@@ -7,19 +7,19 @@
 #include "format/payload_record.h"
 #include "pack/extract.h"
 #include "pack/source_tree.h"
-#include "pack_test_support.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace sfx::pack {
 namespace {
 
-using testing::BuildInstaller;
-using testing::Exists;
-using testing::MakeRecord;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using test::BuildInstaller;
+using test::Exists;
+using test::MakeRecord;
+using test::ReadBytes;
+using test::ScratchDir;
+using test::WriteBytes;
 
 InstallerSettings Prefix(const std::string& prefix) {
     InstallerSettings s;
@@ -34,14 +34,14 @@ protected:
         WriteBytes(path, BuildInstaller(Prefix(prefix), records).bytes);
         return path;
     }
-    TempDir tmp_;
+    ScratchDir tmp_;
 };
 
 // The stub drops the prefix's length from the folder part without comparing
 // it, and writes the member under its own name.
 TEST_F(ExtractTest, PlacesFilesWhereTheStubWould) {
-    const std::vector<uint8_t> a = testing::TextContent(5000, 1);
-    const std::vector<uint8_t> b = testing::RandomContent(700, 2);
+    const std::vector<uint8_t> a = test::TextContent(5000, 1);
+    const std::vector<uint8_t> b = test::RandomContent(700, 2);
     const std::string path =
         Write({MakeRecord("C:\\ABC\\BIN\\a.dll", a), MakeRecord("Q:\\XYZ\\top.txt", b),
                MakeRecord("C:\\ABC\\BIN\\.\\DEEP\\b.dll", b)},
@@ -54,12 +54,12 @@ TEST_F(ExtractTest, PlacesFilesWhereTheStubWould) {
     EXPECT_EQ(ReadBytes(tmp_ / "out/top.txt"), b);
     EXPECT_EQ(ReadBytes(tmp_ / "out/BIN/DEEP/b.dll"), b);
     // The record's time, read as local time.
-    EXPECT_EQ(testing::ModificationTime(tmp_ / "out/top.txt"),
+    EXPECT_EQ(test::ModificationTime(tmp_ / "out/top.txt"),
               DosDateTimeToUnix(MakeDosDate(2024, 5, 17), MakeDosTime(13, 45, 30)));
 }
 
 TEST_F(ExtractTest, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
-    const std::vector<uint8_t> a = testing::TextContent(100, 1);
+    const std::vector<uint8_t> a = test::TextContent(100, 1);
     const std::string path =
         Write({MakeRecord("X:\\SRC\\first.txt", a), MakeRecord("X:\\SRC\\..\\escape.txt", a)});
     ExtractSummary summary;
@@ -71,9 +71,9 @@ TEST_F(ExtractTest, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(ExtractTest, AnExistingFileIsReplacedAndABadCrcLeavesNoFile) {
-    const std::vector<uint8_t> a = testing::TextContent(3000, 1);
+    const std::vector<uint8_t> a = test::TextContent(3000, 1);
     std::string path = Write({MakeRecord("X:\\SRC\\a.txt", a)});
-    WriteBytes(tmp_ / "out/a.txt", {'o', 'l', 'd'});
+    test::WriteText(tmp_ / "out/a.txt", "old");
     ExtractSummary summary;
     std::string fault;
     ASSERT_TRUE(ExtractInstaller(path, tmp_ / "out", &summary, &fault)) << fault;
@@ -90,10 +90,10 @@ TEST_F(ExtractTest, AnExistingFileIsReplacedAndABadCrcLeavesNoFile) {
 
 #ifndef _WIN32
 TEST_F(ExtractTest, SymbolicLinksInTheWayAreRefusedNotFollowed) {
-    const std::vector<uint8_t> a = testing::TextContent(100, 1);
+    const std::vector<uint8_t> a = test::TextContent(100, 1);
     const std::string outside = tmp_ / "outside";
     fs::create_directories(outside);
-    WriteBytes(outside + "/a.txt", {'k', 'e', 'e', 'p'});
+    test::WriteText(outside + "/a.txt", "keep");
 
     // A folder of the payload that is a link to elsewhere.
     fs::create_directories(fs::u8path(tmp_ / "out1"));

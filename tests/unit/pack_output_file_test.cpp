@@ -4,17 +4,17 @@
 #include <vector>
 
 #include "pack/output_file.h"
-#include "pack_test_support.h"
+#include "support/test_support.h"
 
 namespace sfx::pack {
 namespace {
 
-using testing::Exists;
-using testing::ReadBytes;
-using testing::TempDir;
+using test::Exists;
+using test::ReadBytes;
+using test::ScratchDir;
 
 TEST(PackOutputFile, CommitPutsTheBytesInPlaceOfTheTemporaryFile) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string path = tmp / "out.exe";
     std::string error;
     OutputFile out;
@@ -29,7 +29,7 @@ TEST(PackOutputFile, CommitPutsTheBytesInPlaceOfTheTemporaryFile) {
 }
 
 TEST(PackOutputFile, NothingIsLeftWithoutCommit) {
-    TempDir tmp;
+    ScratchDir tmp;
     const std::string path = tmp / "out.exe";
     {
         std::string error;
@@ -43,7 +43,7 @@ TEST(PackOutputFile, NothingIsLeftWithoutCommit) {
 
 // A failure names the file and the system's reason in one sentence.
 TEST(PackOutputFile, FailuresNameThePathAndTheReason) {
-    TempDir tmp;
+    ScratchDir tmp;
     std::string error;
     OutputFile missingFolder;
     const std::string inMissing = tmp / "no/such/out.exe";
@@ -54,7 +54,7 @@ TEST(PackOutputFile, FailuresNameThePathAndTheReason) {
     // The final name is taken by a folder: the rename fails and the
     // temporary file goes.
     const std::string taken = tmp / "taken";
-    testing::WriteText(taken + "/inside.txt", "x");
+    test::WriteText(taken + "/inside.txt", "x");
     OutputFile out;
     ASSERT_TRUE(out.Create(taken, &error)) << error;
     ASSERT_TRUE(out.Write("abc", 3, &error)) << error;

@@ -12,30 +12,30 @@
 #include "pack/installer_reader.h"
 #include "pack/packer.h"
 #include "pack/verify.h"
-#include "pack_test_support.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace sfx::pack {
 namespace {
 
-using testing::Exists;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
-using testing::WriteText;
+using test::Exists;
+using test::ReadBytes;
+using test::ScratchDir;
+using test::WriteBytes;
+using test::WriteText;
 
 class PackDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         stub_ = tmp_ / "stub.exe";
-        WriteBytes(stub_, testing::MakeFakeStub());
+        WriteBytes(stub_, test::MakeFakeStub());
         src_ = tmp_ / "src";
-        WriteBytes(src_ + "/setup.exe", testing::RandomContent(3000, 1));
-        WriteBytes(src_ + "/readme.txt", testing::TextContent(40000, 2));
-        WriteBytes(src_ + "/bin/data.bin", testing::RandomContent(70000, 3));
-        WriteBytes(src_ + "/bin/deep/er/notes.txt", testing::TextContent(9000, 4));
-        WriteBytes(src_ + "/bin/empty", {});
+        WriteBytes(src_ + "/setup.exe", test::RandomContent(3000, 1));
+        WriteBytes(src_ + "/readme.txt", test::TextContent(40000, 2));
+        WriteBytes(src_ + "/bin/data.bin", test::RandomContent(70000, 3));
+        WriteBytes(src_ + "/bin/deep/er/notes.txt", test::TextContent(9000, 4));
+        WriteText(src_ + "/bin/empty", "");
     }
 
     bool Pack(const PackOptions& options, const std::string& out, std::string* error,
@@ -44,7 +44,7 @@ protected:
         return PackDirectory(stub_, src_, options, out, summary ? summary : &local, error);
     }
 
-    TempDir tmp_;
+    ScratchDir tmp_;
     std::string stub_;
     std::string src_;
 };
@@ -69,7 +69,7 @@ TEST_F(PackDirectoryTest, PacksAFolderThatVerifiesAndExtractsAsTheStubWould) {
     ASSERT_TRUE(reader.Open(out, &error)) << error;
     ASSERT_TRUE(reader.CheckBlock(&error)) << error;
     const ConfigBlock& block = reader.block();
-    EXPECT_EQ(block.PayloadOffset, static_cast<int32_t>(testing::MakeFakeStub().size()));
+    EXPECT_EQ(block.PayloadOffset, static_cast<int32_t>(test::MakeFakeStub().size()));
     EXPECT_EQ(block.ExpectedFileSize, reader.fileSize());
     EXPECT_EQ(block.RecordCount, 5);
     EXPECT_STREQ(block.SetupCommand, "setup.exe /q");
@@ -112,8 +112,8 @@ TEST_F(PackDirectoryTest, PacksAFolderThatVerifiesAndExtractsAsTheStubWould) {
 // Workers, the window of files in memory and large files deflated in pieces
 // change nothing but speed and memory: the same input gives the same bytes.
 TEST_F(PackDirectoryTest, OutputIsTheSameForAnyThreadCountAndWindow) {
-    WriteBytes(src_ + "/big/one-mebibyte.txt", testing::TextContent(1 << 20, 5));
-    WriteBytes(src_ + "/big/random.bin", testing::RandomContent(300000, 6));
+    WriteBytes(src_ + "/big/one-mebibyte.txt", test::TextContent(1 << 20, 5));
+    WriteBytes(src_ + "/big/random.bin", test::RandomContent(300000, 6));
     std::string error;
     PackOptions options;
     options.threads = 1;
@@ -132,8 +132,8 @@ TEST_F(PackDirectoryTest, OutputIsTheSameForAnyThreadCountAndWindow) {
 }
 
 TEST_F(PackDirectoryTest, LargeFilesAreDeflatedInPiecesOrStoredWhenThatIsSmaller) {
-    WriteBytes(src_ + "/big/one-mebibyte.txt", testing::TextContent(1 << 20, 5));
-    WriteBytes(src_ + "/big/random.bin", testing::RandomContent((1 << 20) + 17, 6));
+    WriteBytes(src_ + "/big/one-mebibyte.txt", test::TextContent(1 << 20, 5));
+    WriteBytes(src_ + "/big/random.bin", test::RandomContent((1 << 20) + 17, 6));
     for (bool store : {false, true}) {
         PackOptions options;
         options.streamThreshold = 60000;
@@ -223,7 +223,7 @@ TEST_F(PackDirectoryTest, RefusesWhatTheFormatOrWindowsCannotHoldAndLeavesNothin
          "at most 39"},
     };
     for (const Case& c : cases) {
-        TempDir tmp;
+        ScratchDir tmp;
         const std::string src = tmp / "src";
         WriteText(src + "/ok.txt", "fine");
         PackOptions options;

@@ -6,12 +6,12 @@
 
 #include "format/le32.h"
 #include "pack/pe_resource.h"
-#include "pack_test_support.h"
+#include "support/test_support.h"
 
 namespace sfx::pack {
 namespace {
 
-using testing::MakeFakeStub;
+using test::MakeFakeStub;
 
 // Where the fake stub keeps its parts.
 constexpr size_t kCoff = 0x44;

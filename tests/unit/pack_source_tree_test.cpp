@@ -6,13 +6,13 @@
 #include "format/payload_record.h"
 #include "pack/codepage.h"
 #include "pack/source_tree.h"
-#include "pack_test_support.h"
+#include "support/test_support.h"
 
 namespace sfx::pack {
 namespace {
 
-using testing::TempDir;
-using testing::WriteText;
+using test::ScratchDir;
+using test::WriteText;
 
 TEST(PackFileTime, ParsesTheGivenFormsAndRefusesOthers) {
     struct Case {
@@ -96,7 +96,7 @@ TEST(PackWindowsNames, RefusesWhatWindowsCannotCreate) {
 }
 
 TEST(PackSourceFiles, ListsRegularFilesSortedWithBackslashes) {
-    TempDir dir;
+    ScratchDir dir;
     WriteText(dir / "b.txt", "b");
     WriteText(dir / "A/z.txt", "z");
     WriteText(dir / "A/B/c.txt", "cc");
@@ -112,7 +112,7 @@ TEST(PackSourceFiles, ListsRegularFilesSortedWithBackslashes) {
 }
 
 TEST(PackSourceFiles, RefusesAMissingFolder) {
-    TempDir dir;
+    ScratchDir dir;
     std::vector<SourceFile> files;
     std::string error;
     EXPECT_FALSE(ListSourceFiles(dir / "missing", &files, &error));

@@ -10,44 +10,20 @@
 #include "pack/listing.h"
 #include "pack/verify.h"
 #include "pack/zip_writer.h"
-#include "pack_test_support.h"
+#include "support/test_support.h"
 #include "zip/zip_format.h"
 
 namespace sfx::pack {
 namespace {
 
-using testing::BuildInstaller;
-using testing::BuiltInstaller;
-using testing::MakeRecord;
-using testing::TempDir;
-using testing::WriteBytes;
+using test::BuildInstaller;
+using test::BuiltInstaller;
+using test::MakeRecord;
+using test::ScratchDir;
+using test::WriteBytes;
 
-// Where the parts of a record lie in the installer's bytes.
-struct RecordLayout {
-    size_t offset = 0;  // NameLength
-    size_t data = 0;    // Data: the archive
-    size_t end = 0;
-    size_t central = 0;  // the central header
-    size_t eocd = 0;     // the end record
-};
-
-RecordLayout Locate(const BuiltInstaller& b, int index) {
-    size_t at = ReadLE32u(b.bytes.data() + b.blockOffset + 8);
-    RecordLayout l;
-    for (int i = 1; i <= index; ++i) {
-        RecordHead head;
-        size_t headSize = 0;
-        EXPECT_EQ(DecodeRecordHead(b.bytes.data() + at, b.bytes.size() - at, &head, &headSize),
-                  RecordStatus::Ok);
-        l.offset = at;
-        l.data = at + headSize;
-        l.end = l.data + static_cast<size_t>(head.DataSize);
-        at = l.end;
-    }
-    l.eocd = l.end - 22;
-    l.central = l.data + ReadLE32u(b.bytes.data() + l.eocd + 16);
-    return l;
-}
+using test::LocateRecord;
+using test::RecordLocation;
 
 void Put32(BuiltInstaller* b, size_t at, uint32_t v) { WriteLE32(b->bytes.data() + at, v); }
 void Put16(BuiltInstaller* b, size_t at, uint16_t v) { WriteLE16(b->bytes.data() + at, v); }
@@ -62,8 +38,8 @@ InstallerSettings Settings() {
 }
 
 std::vector<RecordSpec> Records() {
-    return {MakeRecord("APP\\BIN\\a.txt", testing::TextContent(20000, 1)),
-            MakeRecord("APP\\setup.exe", testing::RandomContent(10000, 2))};
+    return {MakeRecord("APP\\BIN\\a.txt", test::TextContent(20000, 1)),
+            MakeRecord("APP\\setup.exe", test::RandomContent(10000, 2))};
 }
 
 class VerifyTest : public ::testing::Test {
@@ -75,7 +51,7 @@ protected:
         VerifyInstaller(path, &report);
         return report;
     }
-    TempDir tmp_;
+    ScratchDir tmp_;
 };
 
 TEST_F(VerifyTest, ASoundInstallerPassesAlsoWithBytesBehindIt) {
@@ -119,39 +95,39 @@ TEST_F(VerifyTest, NamesTheFirstFault) {
         {"not an executable", [](BuiltInstaller* b) { b->bytes[0] = 'Z'; }, "not an installer"},
         {"payload offset", [](BuiltInstaller* b) { Put32(b, b->blockOffset + 8, 0x7FFFFFF0); },
          "PayloadOffset"},
-        {"name length 0", [](BuiltInstaller* b) { Put32(b, Locate(*b, 1).offset, 0); },
+        {"name length 0", [](BuiltInstaller* b) { Put32(b, LocateRecord(*b, 1).head, 0); },
          "record 1 at offset"},
-        {"name length 261", [](BuiltInstaller* b) { Put32(b, Locate(*b, 2).offset, 261); },
+        {"name length 261", [](BuiltInstaller* b) { Put32(b, LocateRecord(*b, 2).head, 261); },
          "NameLength is 261"},
         {"data size 0",
-         [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.data - 4, 0); },
+         [](BuiltInstaller* b) { RecordLocation l = LocateRecord(*b, 1); Put32(b, l.data - 4, 0); },
          "DataSize is 0"},
         {"data size past the end",
-         [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 2); Put32(b, l.data - 4, Get32(*b, l.data - 4) + 1); },
+         [](BuiltInstaller* b) { RecordLocation l = LocateRecord(*b, 2); Put32(b, l.data - 4, Get32(*b, l.data - 4) + 1); },
          "record 2 (APP\\setup.exe)"},
-        {"two members", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put16(b, l.eocd + 8, 2); Put16(b, l.eocd + 10, 2); },
+        {"two members", [](BuiltInstaller* b) { RecordLocation l = LocateRecord(*b, 1); Put16(b, l.endRecord + kZipEndEntriesOnDiskOfs, 2); Put16(b, l.endRecord + kZipEndEntriesOfs, 2); },
          "central directory"},
-        {"no member", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put16(b, l.eocd + 8, 0); Put16(b, l.eocd + 10, 0); },
+        {"no member", [](BuiltInstaller* b) { RecordLocation l = LocateRecord(*b, 1); Put16(b, l.endRecord + kZipEndEntriesOnDiskOfs, 0); Put16(b, l.endRecord + kZipEndEntriesOfs, 0); },
          "central directory"},
-        {"no end record", [](BuiltInstaller* b) { Put32(b, Locate(*b, 2).eocd, 0x12345678); },
+        {"no end record", [](BuiltInstaller* b) { Put32(b, LocateRecord(*b, 2).endRecord, 0x12345678); },
          "no end record"},
-        {"directory offset", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.eocd + 16, Get32(*b, l.eocd + 16) - 1); },
+        {"directory offset", [](BuiltInstaller* b) { RecordLocation l = LocateRecord(*b, 1); Put32(b, l.endRecord + kZipEndDirOfsOfs, Get32(*b, l.endRecord + kZipEndDirOfsOfs) - 1); },
          "does not end where"},
-        {"encrypted", [](BuiltInstaller* b) { Put16(b, Locate(*b, 1).central + 8, 1); }, "encrypted"},
-        {"method 12", [](BuiltInstaller* b) { Put16(b, Locate(*b, 1).central + 10, 12); }, "compression method other than 0"},
-        {"crc", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.central + 16, Get32(*b, l.central + 16) ^ 1); },
+        {"encrypted", [](BuiltInstaller* b) { Put16(b, LocateRecord(*b, 1).central + kZipCenFlagsOfs, 1); }, "encrypted"},
+        {"method 12", [](BuiltInstaller* b) { Put16(b, LocateRecord(*b, 1).central + kZipCenMethodOfs, 12); }, "compression method other than 0"},
+        {"crc", [](BuiltInstaller* b) { RecordLocation l = LocateRecord(*b, 1); Put32(b, l.central + kZipCenCrcOfs, Get32(*b, l.central + kZipCenCrcOfs) ^ 1); },
          "CRC-32"},
-        {"size", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.central + 24, Get32(*b, l.central + 24) + 1); },
+        {"size", [](BuiltInstaller* b) { RecordLocation l = LocateRecord(*b, 1); Put32(b, l.central + kZipCenSizeOfs, Get32(*b, l.central + kZipCenSizeOfs) + 1); },
          "expands to more or fewer bytes"},
-        {"grows past its size", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.central + 24, Get32(*b, l.central + 24) - 1); },
+        {"grows past its size", [](BuiltInstaller* b) { RecordLocation l = LocateRecord(*b, 1); Put32(b, l.central + kZipCenSizeOfs, Get32(*b, l.central + kZipCenSizeOfs) - 1); },
          "expands to more or fewer bytes"},
-        {"corrupt deflate", [](BuiltInstaller* b) { b->bytes[Locate(*b, 1).data + 30 + 5] = 0xFF; },
+        {"corrupt deflate", [](BuiltInstaller* b) { b->bytes[LocateRecord(*b, 1).memberData] = 0xFF; },
          "data that is corrupt"},
-        {"deflate cut short", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 1); Put32(b, l.central + 20, Get32(*b, l.central + 20) / 2); },
+        {"deflate cut short", [](BuiltInstaller* b) { RecordLocation l = LocateRecord(*b, 1); Put32(b, l.central + kZipCenCompSizeOfs, Get32(*b, l.central + kZipCenCompSizeOfs) / 2); },
          "data that is corrupt"},
-        {"stored sizes differ", [](BuiltInstaller* b) { RecordLayout l = Locate(*b, 2); Put32(b, l.central + 20, Get32(*b, l.central + 20) - 1); },
+        {"stored sizes differ", [](BuiltInstaller* b) { RecordLocation l = LocateRecord(*b, 2); Put32(b, l.central + kZipCenCompSizeOfs, Get32(*b, l.central + kZipCenCompSizeOfs) - 1); },
          "two sizes must agree"},
-        {"no local header", [](BuiltInstaller* b) { Put32(b, Locate(*b, 2).data, 0); }, "no local header"},
+        {"no local header", [](BuiltInstaller* b) { Put32(b, LocateRecord(*b, 2).local, 0); }, "no local header"},
     };
     for (const Case& c : cases) {
         BuiltInstaller b = BuildInstaller(Settings(), Records());
@@ -180,7 +156,7 @@ TEST_F(VerifyTest, RefusesNamesThatCouldLeaveTheFolderOrNameNoFile) {
     };
     for (const Case& c : cases) {
         std::vector<RecordSpec> records = Records();
-        records.push_back(MakeRecord("APP\\ok.txt", testing::TextContent(10, 3)));
+        records.push_back(MakeRecord("APP\\ok.txt", test::TextContent(10, 3)));
         records.back().name = c.name;
         const VerifyReport report = Verify(BuildInstaller(Settings(), records));
         EXPECT_FALSE(report.sound) << c.name;
@@ -192,7 +168,7 @@ TEST_F(VerifyTest, RefusesNamesThatCouldLeaveTheFolderOrNameNoFile) {
 TEST_F(VerifyTest, RefusesMemberNamesThatAreNoPlainFileName) {
     for (const char* member : {"sub\\a.txt", "sub/a.txt", "..", "C:a.txt", ""}) {
         std::vector<RecordSpec> records = Records();
-        const std::vector<uint8_t> content = testing::TextContent(100, 4);
+        const std::vector<uint8_t> content = test::TextContent(100, 4);
         records[0].archive = MakeMemberArchive(member, content.data(), content.size(), 0x58B1, 0,
                                                ArchiveOptions());
         const VerifyReport report = Verify(BuildInstaller(Settings(), records));
@@ -206,7 +182,7 @@ TEST_F(VerifyTest, RefusesMemberNamesThatAreNoPlainFileName) {
 TEST_F(VerifyTest, RefusesMemberNamesThatAreDeviceNames) {
     for (const char* member : {"CON", "nul.txt", "LPT1", "com0", "COM\xB9.log", "lpt\xB3"}) {
         std::vector<RecordSpec> records = Records();
-        const std::vector<uint8_t> content = testing::TextContent(100, 4);
+        const std::vector<uint8_t> content = test::TextContent(100, 4);
         records[0].archive = MakeMemberArchive(member, content.data(), content.size(), 0x58B1, 0,
                                                ArchiveOptions());
         const VerifyReport report = Verify(BuildInstaller(Settings(), records));
@@ -219,7 +195,7 @@ TEST_F(VerifyTest, RefusesMemberNamesThatAreDeviceNames) {
 // An archive of two well-formed members: the stub takes exactly one.
 TEST_F(VerifyTest, RefusesAnArchiveOfTwoMembers) {
     std::vector<RecordSpec> records = Records();
-    const std::vector<uint8_t> one = testing::TextContent(100, 4);
+    const std::vector<uint8_t> one = test::TextContent(100, 4);
     const std::vector<uint8_t> a = MakeMemberArchive("a.txt", one.data(), one.size(), 0x58B1, 0,
                                                      ArchiveOptions());
     // Both local parts first, then both central headers and a new end record.
@@ -248,7 +224,7 @@ TEST_F(VerifyTest, RefusesATextFieldWithoutTerminator) {
     BuiltInstaller b = BuildInstaller(Settings(), Records());
     ConfigBlock block;
     std::string error;
-    ASSERT_TRUE(MakeConfigBlock(Settings(), testing::MakeFakeStub().size(), Records(), &block, &error));
+    ASSERT_TRUE(MakeConfigBlock(Settings(), test::MakeFakeStub().size(), Records(), &block, &error));
     std::memset(block.ProductTitle, 'T', sizeof(block.ProductTitle));
     ASSERT_TRUE(WriteConfigBlock(&b.bytes, block, &error)) << error;
     const VerifyReport report = Verify(b);
@@ -259,7 +235,7 @@ TEST_F(VerifyTest, RefusesATextFieldWithoutTerminator) {
 
 TEST_F(VerifyTest, WarnsWhenTheMemberIsNamedOtherwiseOrTheSetupProgramIsMissing) {
     std::vector<RecordSpec> records = Records();
-    const std::vector<uint8_t> content = testing::TextContent(100, 4);
+    const std::vector<uint8_t> content = test::TextContent(100, 4);
     records[0].archive = MakeMemberArchive("other.txt", content.data(), content.size(), 0x58B1, 0,
                                            ArchiveOptions());
     InstallerSettings settings = Settings();
@@ -284,7 +260,7 @@ TEST_F(VerifyTest, ListShowsTheSettingsAndOneLinePerRecord) {
     const bool ok = ListInstaller(path, out, &fault);
     std::fclose(out);
     ASSERT_TRUE(ok) << fault;
-    const std::vector<uint8_t> bytes = testing::ReadBytes(listing);
+    const std::vector<uint8_t> bytes = test::ReadBytes(listing);
     const std::string text(bytes.begin(), bytes.end());
     for (const char* expected :
          {"setup command   setup.exe\n", "product title   Demo\n", "password        set\n",

@@ -7,7 +7,7 @@
 #include "format/le32.h"
 #include "pack/deflate.h"
 #include "pack/zip_writer.h"
-#include "pack_test_support.h"
+#include "support/test_support.h"
 #include "zip/crc32.h"
 #include "zip/zip_format.h"
 
@@ -29,7 +29,7 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& packed, size_t expected
 }
 
 TEST(PackDeflate, EveryEngineAndLevelRoundTrips) {
-    const std::vector<uint8_t> text = testing::TextContent(300000, 1);
+    const std::vector<uint8_t> text = test::TextContent(300000, 1);
     for (DeflateEngine engine : {DeflateEngine::Zlib, DeflateEngine::Libdeflate}) {
         if (engine == DeflateEngine::Libdeflate && !HaveLibdeflate()) continue;
         for (int level = kMinLevel; level <= kMaxLevel; ++level) {
@@ -44,7 +44,7 @@ TEST(PackDeflate, EveryEngineAndLevelRoundTrips) {
 }
 
 TEST(PackDeflate, IncompressibleAndTinyInputsAreNotDeflated) {
-    const std::vector<uint8_t> random = testing::RandomContent(100000, 2);
+    const std::vector<uint8_t> random = test::RandomContent(100000, 2);
     const uint8_t one = 'x';
     for (DeflateEngine engine : {DeflateEngine::Zlib, DeflateEngine::Libdeflate}) {
         if (engine == DeflateEngine::Libdeflate && !HaveLibdeflate()) continue;
@@ -59,7 +59,7 @@ TEST(PackDeflate, IncompressibleAndTinyInputsAreNotDeflated) {
 }
 
 TEST(PackDeflate, StreamDeflaterMatchesItsInputAcrossPieces) {
-    const std::vector<uint8_t> text = testing::TextContent(200000, 3);
+    const std::vector<uint8_t> text = test::TextContent(200000, 3);
     StreamDeflater deflater(9);
     ASSERT_TRUE(deflater.ok());
     std::vector<uint8_t> packed;
@@ -79,9 +79,9 @@ TEST(PackZipWriter, ArchiveHasTheFixedLayout) {
         bool store;
         uint16_t method;
     } cases[] = {
-        {testing::TextContent(50000, 4), false, 8},
-        {testing::TextContent(50000, 4), true, 0},
-        {testing::RandomContent(5000, 5), false, 0},
+        {test::TextContent(50000, 4), false, 8},
+        {test::TextContent(50000, 4), true, 0},
+        {test::RandomContent(5000, 5), false, 0},
         {{}, false, 0},
     };
     const uint16_t date = 0x58B1, time = 0x6E2F;

@@ -5,19 +5,16 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "zip/zip_name.h"
 #include "zip/zip_reader.h"
-#include "tests/unit/zip_memory_extract.h"
-#include "tests/unit/zip_test_archives.h"
+#include "support/test_support.h"
+#include "support/zip_memory_extract.h"
 
-namespace sfx {
-namespace ziptest {
+namespace sfx::test {
 namespace {
 
 // The rules every extraction keeps, whatever its result.
@@ -548,35 +545,16 @@ TEST(ZipReader, FailingMemberEndsTheExtraction) {
     EXPECT_EQ(x.opened, std::vector<std::string>{"a.txt"});
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Archives written by other programs (see tests/fixtures/zip/README.md).
 TEST(ZipReader, PeerWrittenArchives) {
-    const std::string dir = SFX_SOURCE_DIR "/tests/fixtures/zip/";
-    struct Case {
-        const char* archive;
-        const char* member;
-    };
-    const Case cases[] = {
-        {"infozip-deflated.zip", "mixed.bin"},  {"infozip-stored.zip", "notes.txt"},
-        {"infozip-streamed.zip", "notes.txt"},         {"python-deflated.zip", "mixed.bin"},
-        {"python-stored.zip", "notes.txt"},     {"python-streamed.zip", "notes.txt"},
-        {"python-empty.zip", "empty.txt"},      {"7z-deflated.zip", "mixed.bin"},
-        {"7z-stored.zip", "notes.txt"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.archive);
+    for (const PeerArchive& peer : PeerArchives()) {
+        SCOPED_TRACE(peer.archive);
         MemoryExtraction x;
-        x.archive = ToBytes(ReadFile(dir + c.archive));
+        x.archive = ReadBytes(PeerArchivePath(peer));
         ASSERT_FALSE(x.archive.empty());
         EXPECT_EQ(Extract(x), 1);
-        ASSERT_EQ(x.opened, std::vector<std::string>{c.member});
-        const std::string expected =
-            std::string(c.member) == "empty.txt" ? "" : ReadFile(dir + c.member);
-        EXPECT_EQ(x.files[c.member], expected);
+        ASSERT_EQ(x.opened, std::vector<std::string>{peer.member});
+        EXPECT_EQ(x.files[peer.member], PeerMemberContent(peer));
         EXPECT_EQ(x.progress.back(), 100);
     }
 }
@@ -623,7 +601,7 @@ TEST(ZipReader, MalformedCorpusGetsAResultForEach) {
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         MemoryExtraction x;
-        x.archive = ToBytes(ReadFile(dir + name));
+        x.archive = ReadBytes(dir + name);
         const int32_t result = Extract(x);
         for (const std::string& member : x.opened) {
             EXPECT_TRUE(IsPlainMemberName(member.data(), member.size())) << member;
@@ -646,5 +624,4 @@ TEST(ZipReader, MalformedCorpusGetsAResultForEach) {
 }
 
 }  // namespace
-}  // namespace ziptest
-}  // namespace sfx
+}  // namespace sfx::test

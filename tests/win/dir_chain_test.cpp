@@ -9,11 +9,11 @@
 
 #include "res/resource_ids.h"
 #include "workarea/dir_chain.h"
-#include "workarea_support.h"
+#include "support/win/test_support_win.h"
 
 namespace {
 
-using namespace workarea_test;
+using namespace sfx::test;
 
 // A stand-in for CreateDirectoryA that records every call, and that fails
 // with a chosen error for one path (without creating anything) while every
@@ -65,7 +65,7 @@ TEST_F(DirChainTest, CreatesEachLevelInOrder) {
         sfx::CreateDirChainWith(base.c_str(), "A\\B\\C\\", RecordingCreateDirectory, &failure));
     const std::vector<std::string> expected = {base + "A", base + "A\\B", base + "A\\B\\C"};
     EXPECT_EQ(createCalls, expected);
-    EXPECT_TRUE(IsDirectory(base + "A\\B\\C"));
+    EXPECT_TRUE(DirExists(base + "A\\B\\C"));
     EXPECT_EQ(recorded(), "");
 }
 
@@ -99,11 +99,11 @@ TEST_F(DirChainTest, LevelsOfAChain) {
 
 TEST_F(DirChainTest, ExistingLevelsArePassed) {
     ASSERT_TRUE(MakeDir(base + "A"));
-    ASSERT_TRUE(WriteTextFile(base + "A\\keep.txt", "kept"));
+    ASSERT_TRUE(WriteText(base + "A\\keep.txt", "kept"));
     EXPECT_TRUE(sfx::CreateDirChain(base.c_str(), "A\\B\\", &failure));
     EXPECT_TRUE(sfx::CreateDirChain(base.c_str(), "A\\B\\", &failure));
-    EXPECT_TRUE(IsDirectory(base + "A\\B"));
-    EXPECT_EQ(ReadTextFile(base + "A\\keep.txt"), "kept");
+    EXPECT_TRUE(DirExists(base + "A\\B"));
+    EXPECT_EQ(ReadText(base + "A\\keep.txt"), "kept");
     EXPECT_EQ(recorded(), "");
 }
 
@@ -118,10 +118,10 @@ TEST_F(DirChainTest, MissingBaseReportsTheFirstLevel) {
 
 TEST_F(DirChainTest, FileInTheWayFailsWithTheLevelPath) {
     ASSERT_TRUE(MakeDir(base + "A"));
-    ASSERT_TRUE(WriteTextFile(base + "A\\B", "a file, not a folder"));
+    ASSERT_TRUE(WriteText(base + "A\\B", "a file, not a folder"));
     EXPECT_FALSE(sfx::CreateDirChain(base.c_str(), "A\\B\\C\\", &failure));
     EXPECT_EQ(recorded(), levelFailed(base + "A\\B\\C"));
-    EXPECT_EQ(ReadTextFile(base + "A\\B"), "a file, not a folder");
+    EXPECT_EQ(ReadText(base + "A\\B"), "a file, not a folder");
 }
 
 // How each class of error from the creation is taken, for a level that is
@@ -174,7 +174,7 @@ TEST_F(DirChainTest, AccessDeniedWithFailingProbe) {
         sfx::CreateDirChainWith(base.c_str(), "A\\B\\C\\", RecordingCreateDirectory, &failure));
     EXPECT_EQ(recorded(), levelFailed(base + "A\\B"));
     EXPECT_FALSE(Exists(base + "A\\B\\C"));
-    EXPECT_TRUE(IsDirectory(base + "A\\B\\p~~~~~~~.zxw"));
+    EXPECT_TRUE(DirExists(base + "A\\B\\p~~~~~~~.zxw"));
 }
 
 TEST_F(DirChainTest, ProbeWritesAndDeletesItsFile) {
@@ -182,7 +182,7 @@ TEST_F(DirChainTest, ProbeWritesAndDeletesItsFile) {
     EXPECT_TRUE(sfx::IsDirWritable(base.c_str()));
     EXPECT_FALSE(Exists(base + "p~~~~~~~.zxw"));
     // A file of that name is replaced and then gone.
-    ASSERT_TRUE(WriteTextFile(base + "p~~~~~~~.zxw", "old"));
+    ASSERT_TRUE(WriteText(base + "p~~~~~~~.zxw", "old"));
     EXPECT_TRUE(sfx::IsDirWritable(base.c_str()));
     EXPECT_FALSE(Exists(base + "p~~~~~~~.zxw"));
     EXPECT_FALSE(sfx::IsDirWritable((base + "missing").c_str()));
@@ -205,7 +205,7 @@ TEST_F(DirChainTest, OverlongLevelIsRefusedWhole) {
         sfx::CreateDirChainWith(base.c_str(), chain.c_str(), RecordingCreateDirectory, &failure));
     EXPECT_EQ(createCalls, std::vector<std::string>{fitting});
     EXPECT_EQ(recorded(), levelFailed(tooLong));
-    EXPECT_TRUE(IsDirectory(fitting));
+    EXPECT_TRUE(DirExists(fitting));
 
     // One character less fits (and may still fail in the file system, which
     // then reports it the same way).
@@ -221,15 +221,15 @@ TEST_F(DirChainTest, RemovesDeepestFirstAndNeverTheBase) {
     EXPECT_FALSE(Exists(base + "A"));
     // The base is kept although it is empty now, also when the chain names
     // it through an empty level.
-    EXPECT_TRUE(IsDirectory(scratch.path()));
+    EXPECT_TRUE(DirExists(scratch.path()));
     sfx::RemoveDirChain(base.c_str(), "\\");
     sfx::RemoveDirChain(base.c_str(), "A\\");
-    EXPECT_TRUE(IsDirectory(scratch.path()));
+    EXPECT_TRUE(DirExists(scratch.path()));
     // The base spelt in another case is still the base.
     std::string lowerBase = base;
     for (char& ch : lowerBase) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     sfx::RemoveDirChain(lowerBase.c_str(), "\\");
-    EXPECT_TRUE(IsDirectory(scratch.path()));
+    EXPECT_TRUE(DirExists(scratch.path()));
 }
 
 // Removal takes every part as a level, also one without a closing
@@ -246,21 +246,21 @@ TEST_F(DirChainTest, SharedParentStaysUntilEmpty) {
     ASSERT_TRUE(sfx::CreateDirChain(base.c_str(), "P\\TWO\\", &failure));
     sfx::RemoveDirChain(base.c_str(), "P\\ONE\\");
     EXPECT_FALSE(Exists(base + "P\\ONE"));
-    EXPECT_TRUE(IsDirectory(base + "P\\TWO"));
+    EXPECT_TRUE(DirExists(base + "P\\TWO"));
     sfx::RemoveDirChain(base.c_str(), "P\\TWO\\");
     EXPECT_FALSE(Exists(base + "P"));
-    EXPECT_TRUE(IsDirectory(scratch.path()));
+    EXPECT_TRUE(DirExists(scratch.path()));
 }
 
 TEST_F(DirChainTest, LevelsHoldingFilesStay) {
     ASSERT_TRUE(sfx::CreateDirChain(base.c_str(), "A\\B\\C\\", &failure));
-    ASSERT_TRUE(WriteTextFile(base + "A\\B\\left.txt", "left"));
+    ASSERT_TRUE(WriteText(base + "A\\B\\left.txt", "left"));
     sfx::RemoveDirChain(base.c_str(), "A\\B\\C\\");
     EXPECT_FALSE(Exists(base + "A\\B\\C"));
-    EXPECT_EQ(ReadTextFile(base + "A\\B\\left.txt"), "left");
+    EXPECT_EQ(ReadText(base + "A\\B\\left.txt"), "left");
     // Levels already gone are passed on the way up.
     sfx::RemoveDirChain(base.c_str(), "A\\B\\C\\");
-    EXPECT_TRUE(IsDirectory(base + "A\\B"));
+    EXPECT_TRUE(DirExists(base + "A\\B"));
 }
 
 TEST_F(DirChainTest, RemovalLeavesCurrentDirectoryAtDriveC) {

@@ -7,10 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "gui/gui_driver.h"
+#include "support/win/gui_driver.h"
 #include "res/resource_ids.h"
 #include "ui/password.h"
-#include "win/ui_support.h"
+#include "support/win/ui_thread.h"
+#include "win/progress_window_support.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST_F(GateTest, PromptAsksOnlyForATitleOutsideSilentMode) {
     const Case cases[] = {{"", false}, {"", true}, {"Rekenpakket 3.1", true}};
     for (const Case& c : cases) {
         sink.SilentMode = c.silent;
-        ui_test::NoWindowWatch watch(gui::kDialogClass, gui::kMessageBoxCaption, IDNO);
+        sfx::test::NoWindowWatch watch(gui::kDialogClass, gui::kMessageBoxCaption, IDNO);
         EXPECT_TRUE(sfx::ConfirmInstall(sink, c.title))
             << '"' << c.title << "\" silent " << c.silent;
         EXPECT_FALSE(watch.Finish()) << "a box was shown for \"" << c.title << '"';
@@ -73,7 +74,7 @@ TEST_F(GateTest, PromptAnswers) {
         bool yesIsDefault = false;
         bool result;
         {
-            ui_test::HelperThread answer([&] {
+            sfx::test::HelperThread answer([&] {
                 HWND box = gui::WaitForTopWindow(GetCurrentProcessId(), gui::kDialogClass,
                                                  gui::kMessageBoxCaption, kWaitMs);
                 if (box == nullptr) return;
@@ -125,7 +126,7 @@ TEST_F(GateTest, CommandLinePasswordOrSilentModeShowsNoDialog) {
         given = c.given;
         givenTooLong = c.tooLong;
         SetConfiguredPassword(c.configured);
-        ui_test::NoWindowWatch watch(gui::kDialogClass, gui::kWindowCaption, IDOK);
+        sfx::test::NoWindowWatch watch(gui::kDialogClass, gui::kWindowCaption, IDOK);
         EXPECT_EQ(Check(), c.passes)
             << "-p\"" << c.given << "\" silent " << c.silent << " too long " << c.tooLong;
         EXPECT_FALSE(watch.Finish()) << "the dialog was shown";
@@ -136,7 +137,7 @@ TEST_F(GateTest, CommandLinePasswordOrSilentModeShowsNoDialog) {
 TEST_F(GateTest, DialogThatCannotBeShownFails) {
     sink.Instance = GetModuleHandleA("kernel32.dll");
     ASSERT_NE(sink.Instance, nullptr);
-    ui_test::NoWindowWatch watch(gui::kDialogClass, gui::kWindowCaption, IDOK);
+    sfx::test::NoWindowWatch watch(gui::kDialogClass, gui::kWindowCaption, IDOK);
     EXPECT_FALSE(Check());
     EXPECT_FALSE(watch.Finish());
 }
@@ -161,7 +162,7 @@ bool RunDialog(const GateTest& test, Script script, DialogObservations* seen) {
     bool result = false;
     {
         const DWORD testThread = GetCurrentThreadId();
-        ui_test::HelperThread helper([&] {
+        sfx::test::HelperThread helper([&] {
             HWND dialog = gui::WaitForTopWindow(GetCurrentProcessId(), gui::kDialogClass,
                                                 gui::kWindowCaption, kWaitMs);
             if (dialog == nullptr) return;

@@ -7,19 +7,20 @@
 #include <cstring>
 #include <string>
 
-#include "gui/gui_driver.h"
-#include "gui/png_writer.h"
+#include "support/win/gui_driver.h"
+#include "support/win/png_writer.h"
 #include "res/resource_ids.h"
 #include "ui/progress_update.h"
 #include "ui/progress_window.h"
-#include "win/ui_support.h"
+#include "support/win/ui_thread.h"
+#include "win/progress_window_support.h"
 
 namespace {
 
 using sfx::gui::Image;
 using sfx::gui::RgbOf;
-using ui_test::Progress;
-using ui_test::Window;
+using sfx::test::Progress;
+using sfx::test::Window;
 
 constexpr uint32_t kDarkBlue = 0x000080;
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -27,7 +28,7 @@ constexpr uint32_t kUnpainted = 0xFF00FF;
 
 class ProgressWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { ui_test::ResetProgressWindow(); }
+    void SetUp() override { sfx::test::ResetProgressWindow(); }
     void TearDown() override {
         ShowWindow(Window().ProgressWindow, SW_HIDE);
         Progress() = sfx::ProgressState{};
@@ -78,7 +79,7 @@ TEST_F(ProgressWindowTest, FreeDeletesBrushesAndPensButKeepsTheWindow) {
     Window().FramePens[sfx::kFacePen] = nullptr;
     sfx::DeleteFramePens(&Window());
     for (HPEN pen : Window().FramePens) EXPECT_EQ(pen, nullptr);
-    ui_test::DestroyProgressWindow();
+    sfx::test::DestroyProgressWindow();
 }
 
 TEST_F(ProgressWindowTest, CentredOnTheScreen) {
@@ -117,7 +118,7 @@ TEST_F(ProgressWindowTest, EndSessionAnswers) {
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 0u);
-    ui_test::DestroyProgressWindow();
+    sfx::test::DestroyProgressWindow();
 }
 
 TEST_F(ProgressWindowTest, WaitCursorOverTheWindowAndItsControls) {
@@ -435,7 +436,7 @@ TEST_F(ProgressWindowTest, SplitOfAWiderBar) {
     ASSERT_EQ(bar.width, 200);
     EXPECT_EQ(bar.image.At(98, 2), kDarkBlue);
     EXPECT_EQ(bar.image.At(99, 2), kWhite);
-    ui_test::DestroyProgressWindow();
+    sfx::test::DestroyProgressWindow();
 }
 
 TEST_F(ProgressWindowTest, TextWithoutDigitsAndNegativeValuesPaintAsZero) {

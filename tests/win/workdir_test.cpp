@@ -9,11 +9,11 @@
 #include <string>
 
 #include "workarea/workdir.h"
-#include "workarea_support.h"
+#include "support/win/test_support_win.h"
 
 namespace {
 
-using namespace workarea_test;
+using namespace sfx::test;
 
 std::string WindowsDir() {
     char dir[MAX_PATH];
@@ -75,7 +75,7 @@ protected:
         ASSERT_EQ(made.size(), prefix.size() + 5) << made;
         EXPECT_EQ(made.compare(0, prefix.size(), prefix), 0) << made;
         EXPECT_EQ(made.back(), '\\');
-        EXPECT_TRUE(IsDirectory(made));
+        EXPECT_TRUE(DirExists(made));
     }
 
     ScratchDir scratch;
@@ -92,7 +92,7 @@ TEST_F(WorkDirTest, FreshTempGivesUpperCasedPathAndFirstNumber) {
         workDir[0] = '\0';
         ASSERT_TRUE(sfx::ChooseWorkDir(workDir));
         EXPECT_STREQ(workDir, (UpperAscii(temp) + "\\~EXB0000\\").c_str());
-        EXPECT_TRUE(IsDirectory(workDir));
+        EXPECT_TRUE(DirExists(workDir));
     }
 }
 
@@ -102,7 +102,7 @@ TEST_F(WorkDirTest, OnlyAToZAreUpperCased) {
     ASSERT_TRUE(MakeDir(temp));
     ASSERT_TRUE(sfx::TryWorkDirBase(temp.c_str(), workDir, 0));
     EXPECT_STREQ(workDir, (UpperAscii(scratch.path()) + "\\CAF\xE9\\~EXB0000\\").c_str());
-    EXPECT_TRUE(IsDirectory(workDir));
+    EXPECT_TRUE(DirExists(workDir));
 }
 
 // Whatever already carries a candidate's name is passed over and left as it
@@ -128,10 +128,10 @@ TEST_F(WorkDirTest, ExistingNamesArePassedOverAndLeftAlone) {
             char name[16];
             wsprintfA(name, "~EXB%04X", n);
             if (c.asFiles) {
-                ASSERT_TRUE(WriteTextFile(temp + "\\" + name, "planted file"));
+                ASSERT_TRUE(WriteText(temp + "\\" + name, "planted file"));
             } else {
                 ASSERT_TRUE(MakeDir(temp + "\\" + name));
-                ASSERT_TRUE(WriteTextFile(temp + "\\" + name + "\\keep.txt", "planted"));
+                ASSERT_TRUE(WriteText(temp + "\\" + name + "\\keep.txt", "planted"));
             }
         }
         EnvVar env("TEMP", temp.c_str());
@@ -142,9 +142,9 @@ TEST_F(WorkDirTest, ExistingNamesArePassedOverAndLeftAlone) {
             char name[16];
             wsprintfA(name, "~EXB%04X", n);
             if (c.asFiles) {
-                EXPECT_EQ(ReadTextFile(temp + "\\" + name), "planted file");
+                EXPECT_EQ(ReadText(temp + "\\" + name), "planted file");
             } else {
-                EXPECT_EQ(ReadTextFile(temp + "\\" + name + "\\keep.txt"), "planted");
+                EXPECT_EQ(ReadText(temp + "\\" + name + "\\keep.txt"), "planted");
             }
         }
     }

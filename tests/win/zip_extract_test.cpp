@@ -4,18 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "payload/zip_extract.h"
 #include "zip/zip_reader.h"
-#include "tests/unit/zip_test_archives.h"
+#include "support/win/test_support_win.h"
 #include "ui/progress_window.h"
 
-namespace sfx {
-namespace ziptest {
+namespace sfx::test {
 namespace {
 
 constexpr UINT kPing = WM_APP + 7;
@@ -49,16 +46,6 @@ LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteWholeFile(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-}
-
 // Wine on a Unix file system reports every file as FILE_ATTRIBUTE_ARCHIVE
 // and keeps no creation time of its own.
 bool UnderWine() {
@@ -69,8 +56,6 @@ bool UnderWine() {
 DWORD Shown(DWORD attributes) {
     return UnderWine() ? (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_ARCHIVE : attributes;
 }
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Names in a directory, without "." and "..".
 std::vector<std::string> List(const std::string& dir) {
@@ -86,43 +71,10 @@ std::vector<std::string> List(const std::string& dir) {
     return names;
 }
 
-void RemoveTree(const std::string& dir) {
-    for (const std::string& name : List(dir)) {
-        const std::string path = dir + "\\" + name;
-        const DWORD attributes = GetFileAttributesA(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            RemoveTree(path);
-        } else {
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(path.c_str());
-        }
-    }
-    RemoveDirectoryA(dir.c_str());
-}
-
-FILETIME ExpectedWriteTime(uint16_t dosDate, uint16_t dosTime) {
-    FILETIME local = {};
-    FILETIME utc = {};
-    DosDateTimeToFileTime(dosDate, dosTime, &local);
-    LocalFileTimeToFileTime(&local, &utc);
-    return utc;
-}
-
-// The source tree's path as Windows sees it under wine.
-std::string SourcePath(const std::string& relative) {
-    return std::string("Z:") + SFX_SOURCE_DIR + "/" + relative;
-}
-
 class ZipExtract : public testing::Test {
 protected:
     void SetUp() override {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        root_ = std::string(temp) + "zipx-" + std::to_string(GetCurrentProcessId()) + "-" + info->name();
-        work_ = root_ + "\\work";
-        RemoveTree(root_);
-        ASSERT_TRUE(CreateDirectoryA(root_.c_str(), nullptr));
+        work_ = root_ / "work";
         ASSERT_TRUE(CreateDirectoryA(work_.c_str(), nullptr));
         GetCurrentDirectoryA(MAX_PATH, saved_);
         ASSERT_TRUE(SetCurrentDirectoryA(work_.c_str()));
@@ -144,13 +96,12 @@ protected:
         DestroyWindow(window_);
         window_ = nullptr;
         SetCurrentDirectoryA(saved_);
-        RemoveTree(root_);
     }
 
     // Writes the archive beside the work directory and expands it there.
     int32_t Expand(const Bytes& archive) {
-        const std::string path = root_ + "\\archive.zip";
-        WriteWholeFile(path, ToString(archive));
+        const std::string path = root_.path() + "\\archive.zip";
+        WriteBytes(path, ToString(archive));
         return ExtractMemberArchive(path.c_str(), window_);
     }
 
@@ -170,7 +121,7 @@ protected:
         EXPECT_EQ(PingsHandled, PingsPosted) << "the queue was not drained after the last report";
     }
 
-    std::string root_;
+    ScratchDir root_{"zipx"};
     std::string work_;
     char saved_[MAX_PATH] = {};
     HWND window_ = nullptr;  // stands in for the progress window
@@ -180,7 +131,7 @@ TEST_F(ZipExtract, DeflatedMemberWithTimeAttributesAndProgress) {
     const std::string data = MixedData(200000);
     EXPECT_EQ(Expand(OneMember("Setup.exe", data)), 1);
     EXPECT_EQ(List(work_), std::vector<std::string>{"Setup.exe"});
-    EXPECT_EQ(ReadWholeFile(Work("Setup.exe")), data);
+    EXPECT_EQ(ReadText(Work("Setup.exe")), data);
     EXPECT_EQ(GetFileAttributesA(Work("Setup.exe").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
 
     HANDLE h = CreateFileA(Work("Setup.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -189,7 +140,7 @@ TEST_F(ZipExtract, DeflatedMemberWithTimeAttributesAndProgress) {
     FILETIME created, accessed, written;
     GetFileTime(h, &created, &accessed, &written);
     CloseHandle(h);
-    const FILETIME expected = ExpectedWriteTime(kTestDosDate, kTestDosTime);
+    const FILETIME expected = DosToUtcFileTime(kTestDosDate, kTestDosTime);
     EXPECT_EQ(CompareFileTime(&written, &expected), 0);
     // Only the last-write time comes from the archive.
     if (!UnderWine()) {
@@ -204,7 +155,7 @@ TEST_F(ZipExtract, DeflatedMemberWithTimeAttributesAndProgress) {
 TEST_F(ZipExtract, StoredMember) {
     const std::string data = MixedData(10000);
     EXPECT_EQ(Expand(OneMember("readme.txt", data, 0)), 1);
-    EXPECT_EQ(ReadWholeFile(Work("readme.txt")), data);
+    EXPECT_EQ(ReadText(Work("readme.txt")), data);
     EXPECT_EQ(Reports.back().lParam, 100);
     ExpectProgressWellFormed();
 }
@@ -234,7 +185,7 @@ TEST_F(ZipExtract, Attributes) {
         m.attributes = c.byte;
         EXPECT_EQ(Expand(BuildZip({m})), 1);
         EXPECT_EQ(GetFileAttributesA(Work(m.name).c_str()), Shown(c.attributes));
-        EXPECT_EQ(ReadWholeFile(Work(m.name)), "inhoud");
+        EXPECT_EQ(ReadText(Work(m.name)), "inhoud");
     }
 }
 
@@ -247,8 +198,8 @@ TEST_F(ZipExtract, TwoMembersAndAnEmptyDirectory) {
     b.data = "tweede";
     b.method = 0;
     EXPECT_EQ(Expand(BuildZip({a, b})), 2);
-    EXPECT_EQ(ReadWholeFile(Work("a.dll")), a.data);
-    EXPECT_EQ(ReadWholeFile(Work("b.txt")), b.data);
+    EXPECT_EQ(ReadText(Work("a.dll")), a.data);
+    EXPECT_EQ(ReadText(Work("b.txt")), b.data);
     ExpectProgressWellFormed();
 
     RemoveTree(work_);
@@ -282,7 +233,7 @@ TEST_F(ZipExtract, RefusedMembersCreateNoFile) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Expand(OneMember(name, "inhoud")), kZipUnsafeName);
         EXPECT_TRUE(List(work_).empty());
-        EXPECT_EQ(List(root_), (std::vector<std::string>{"archive.zip", "work"}));
+        EXPECT_EQ(List(root_.path()), (std::vector<std::string>{"archive.zip", "work"}));
     }
 }
 
@@ -292,29 +243,29 @@ TEST_F(ZipExtract, CrcMismatchLeavesTheCompleteFileWithItsTime) {
     Bytes archive = OneMember("setup.exe", data, 8, &l);
     Set32(archive, l.central[0] + kCenCrc, Get32(archive, l.central[0] + kCenCrc) ^ 0x80);
     EXPECT_LT(Expand(archive), 0);
-    EXPECT_EQ(ReadWholeFile(Work("setup.exe")), data);
+    EXPECT_EQ(ReadText(Work("setup.exe")), data);
     HANDLE h = CreateFileA(Work("setup.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     FILETIME written;
     GetFileTime(h, nullptr, nullptr, &written);
     CloseHandle(h);
-    const FILETIME expected = ExpectedWriteTime(kTestDosDate, kTestDosTime);
+    const FILETIME expected = DosToUtcFileTime(kTestDosDate, kTestDosTime);
     EXPECT_EQ(CompareFileTime(&written, &expected), 0);
     EXPECT_EQ(Reports.back().lParam, 100);
 }
 
 TEST_F(ZipExtract, ExistingFiles) {
     // A writable file is truncated and rewritten.
-    WriteWholeFile(Work("setup.exe"), std::string(50000, 'o'));
+    WriteBytes(Work("setup.exe"), std::string(50000, 'o'));
     EXPECT_EQ(Expand(OneMember("setup.exe", "nieuw")), 1);
-    EXPECT_EQ(ReadWholeFile(Work("setup.exe")), "nieuw");
+    EXPECT_EQ(ReadText(Work("setup.exe")), "nieuw");
 
     // A read-only one fails the member and stays as it was.
-    WriteWholeFile(Work("vast.txt"), "oud");
+    WriteBytes(Work("vast.txt"), "oud");
     SetFileAttributesA(Work("vast.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(Expand(OneMember("vast.txt", "nieuw")), kZipCreateFailed);
-    EXPECT_EQ(ReadWholeFile(Work("vast.txt")), "oud");
+    EXPECT_EQ(ReadText(Work("vast.txt")), "oud");
     EXPECT_EQ(GetFileAttributesA(Work("vast.txt").c_str()), Shown(FILE_ATTRIBUTE_READONLY));
 }
 
@@ -324,7 +275,7 @@ TEST_F(ZipExtract, EmptyMemberGetsOneReportOfMinusOne) {
     Set32(archive, l.central[0] + kCenCompSize, 0);  // no data at all
     EXPECT_EQ(Expand(archive), 1);
     EXPECT_TRUE(Exists(Work("leeg.txt")));
-    EXPECT_EQ(ReadWholeFile(Work("leeg.txt")), "");
+    EXPECT_EQ(ReadText(Work("leeg.txt")), "");
     ASSERT_EQ(Reports.size(), 1u);
     EXPECT_EQ(Reports[0].wParam, ~static_cast<WPARAM>(0));
     EXPECT_EQ(Reports[0].lParam, -1);
@@ -332,8 +283,8 @@ TEST_F(ZipExtract, EmptyMemberGetsOneReportOfMinusOne) {
 }
 
 TEST_F(ZipExtract, MissingOrUnusablePathsSendNoReport) {
-    EXPECT_LT(ExtractMemberArchive((root_ + "\\ontbreekt.zip").c_str(), window_), 0);
-    EXPECT_LT(ExtractMemberArchive((root_ + "\\" + std::string(300, 'a') + ".zip").c_str(),
+    EXPECT_LT(ExtractMemberArchive((root_.path() + "\\ontbreekt.zip").c_str(), window_), 0);
+    EXPECT_LT(ExtractMemberArchive((root_.path() + "\\" + std::string(300, 'a') + ".zip").c_str(),
                                    window_), 0);
     EXPECT_LT(ExtractMemberArchive(work_.c_str(), window_), 0);  // a directory
     EXPECT_TRUE(Reports.empty());
@@ -341,26 +292,11 @@ TEST_F(ZipExtract, MissingOrUnusablePathsSendNoReport) {
 }
 
 TEST_F(ZipExtract, PeerWrittenArchives) {
-    struct Case {
-        const char* archive;
-        const char* member;
-    };
-    const Case cases[] = {
-        {"infozip-deflated.zip", "mixed.bin"}, {"infozip-stored.zip", "notes.txt"},
-        {"infozip-streamed.zip", "notes.txt"}, {"python-deflated.zip", "mixed.bin"},
-        {"python-stored.zip", "notes.txt"},    {"python-streamed.zip", "notes.txt"},
-        {"python-empty.zip", "empty.txt"},     {"7z-deflated.zip", "mixed.bin"},
-        {"7z-stored.zip", "notes.txt"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.archive);
+    for (const PeerArchive& peer : PeerArchives()) {
+        SCOPED_TRACE(peer.archive);
         Reports.clear();
-        const std::string archive = SourcePath(std::string("tests/fixtures/zip/") + c.archive);
-        EXPECT_EQ(ExtractMemberArchive(archive.c_str(), window_), 1);
-        const std::string expected = std::string(c.member) == "empty.txt"
-                                         ? ""
-                                         : ReadWholeFile(SourcePath(std::string("tests/fixtures/zip/") + c.member));
-        EXPECT_EQ(ReadWholeFile(Work(c.member)), expected);
+        EXPECT_EQ(ExtractMemberArchive(PeerArchivePath(peer).c_str(), window_), 1);
+        EXPECT_EQ(ReadText(Work(peer.member)), PeerMemberContent(peer));
         ASSERT_FALSE(Reports.empty());
         EXPECT_EQ(Reports.back().lParam, 100);
         ExpectProgressWellFormed();
@@ -395,10 +331,9 @@ TEST_F(ZipExtract, MalformedCorpusWritesOnlyIntoTheCurrentDirectory) {
         }
     }
     SetCurrentDirectoryA(work_.c_str());
-    EXPECT_EQ(List(root_), std::vector<std::string>{"work"});
+    EXPECT_EQ(List(root_.path()), std::vector<std::string>{"work"});
     EXPECT_EQ(List(work_).size(), archives.size());
 }
 
 }  // namespace
-}  // namespace ziptest
-}  // namespace sfx
+}  // namespace sfx::test

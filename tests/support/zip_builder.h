@@ -1,6 +1,5 @@
 // A tiny ZIP writer for the reader's tests: builds archives in memory and
 // tells where each record lies, so that a test can bend single fields.
-// Header-only, so that the Windows tests can include it as well.
 #pragma once
 
 #include <zlib.h>
@@ -11,15 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "support/test_data.h"
 #include "zip/zip_format.h"
 
-namespace sfx {
-namespace ziptest {
-
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-inline std::string ToString(const Bytes& b) { return std::string(b.begin(), b.end()); }
+namespace sfx::test {
 
 inline uint32_t Crc32Of(const std::string& data) {
     return static_cast<uint32_t>(
@@ -38,31 +32,6 @@ inline Bytes RawDeflate(const std::string& data, int level = 6) {
     deflate(&z, Z_FINISH);
     out.resize(z.total_out);
     deflateEnd(&z);
-    return out;
-}
-
-// Deterministic test content: runs of text, of few distinct bytes and of
-// pseudo-random bytes, so that deflate produces all kinds of blocks.
-inline std::string MixedData(size_t size, uint32_t seed = 1) {
-    static const char kText[] = "Het installatieprogramma pakt de bestanden uit. ";
-    std::string out;
-    out.reserve(size);
-    uint32_t s = seed;
-    auto next = [&s]() {
-        s = s * 1103515245u + 12345u;
-        return s >> 8;
-    };
-    while (out.size() < size) {
-        const uint32_t kind = next() % 3;
-        size_t run = 200 + next() % 3000;
-        if (run > size - out.size()) run = size - out.size();
-        for (size_t i = 0; i < run; ++i) {
-            const size_t at = out.size();
-            if (kind == 0) out.push_back(kText[at % (sizeof(kText) - 1)]);
-            else if (kind == 1) out.push_back(static_cast<char>('a' + next() % 6));
-            else out.push_back(static_cast<char>(next() & 0xFF));
-        }
-    }
     return out;
 }
 
@@ -210,5 +179,4 @@ inline Bytes OneMember(const std::string& name, const std::string& data, uint16_
     return BuildZip({m}, layout);
 }
 
-}  // namespace ziptest
-}  // namespace sfx
+}  // namespace sfx::test

@@ -1,4 +1,4 @@
-#include "gui/png_writer.h"
+#include "support/win/png_writer.h"
 
 #include <windows.h>
 

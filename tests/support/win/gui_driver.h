@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "gui/png_writer.h"
+#include "support/win/png_writer.h"
 
 namespace sfx::gui {
 

@@ -1,7 +1,9 @@
-#include "gui/gui_driver.h"
+#include "support/win/gui_driver.h"
 
 #include <algorithm>
 #include <vector>
+
+#include "support/build_paths.h"
 
 namespace sfx::gui {
 
@@ -47,13 +49,6 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
     if (request->caption != nullptr && StoredCaption(window) != request->caption) return TRUE;
     request->found = window;
     return FALSE;
-}
-
-std::string WindowsPathOf(const std::string& unixPath) {
-    std::string out = unixPath;
-    std::replace(out.begin(), out.end(), '/', '\\');
-    if (!out.empty() && out[0] == '\\') out = "Z:" + out;
-    return out;
 }
 
 }  // namespace
@@ -181,7 +176,7 @@ bool CaptureWindow(HWND window, Image* image) {
 }
 
 std::string ScreenshotDir() {
-    const std::string dir = WindowsPathOf(SFX_BINARY_DIR "/screenshots/");
+    const std::string dir = test::BuildPath("screenshots/");
     CreateDirectoryA(dir.c_str(), nullptr);
     return dir;
 }

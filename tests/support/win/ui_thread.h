@@ -1,19 +1,17 @@
-// Helpers for the window tests: a second thread that answers the modal
-// dialogs the test thread sits in, and the progress window's reset.
+// Helpers for tests that sit in a modal loop (a dialog or a message box) on
+// the test thread: a second thread that drives the loop's windows, and a
+// watch that a window which should not come does not hang the test.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
-#include <string>
 
-#include "ui/progress_window.h"
-
-namespace ui_test {
+namespace sfx::test {
 
 // Runs work on a second thread from construction; the destructor waits for
-// it. The test thread meanwhile runs a modal loop (a dialog or a message
-// box), whose windows the work finds and drives with the GUI driver.
+// it. The test thread meanwhile runs a modal loop, whose windows the work
+// finds and drives with the GUI driver.
 class HelperThread {
 public:
     explicit HelperThread(std::function<void()> work);
@@ -35,6 +33,8 @@ class NoWindowWatch {
 public:
     NoWindowWatch(const char* className, const char* caption, int closeButton);
     ~NoWindowWatch();
+    NoWindowWatch(const NoWindowWatch&) = delete;
+    NoWindowWatch& operator=(const NoWindowWatch&) = delete;
     // Stops watching; true when a window was seen.
     bool Finish();
 
@@ -45,18 +45,4 @@ private:
     HelperThread* thread_ = nullptr;
 };
 
-// The progress window's state in the window tests, and the counters it shows
-// (Window().Progress points to them). The process's instance is the stub's.
-sfx::ProgressWindowState& Window();
-sfx::ProgressState& Progress();
-
-// Makes sure the progress window exists (created anew after a test destroyed
-// it), hidden, with the bar at "0", the counters at 0 and no end-of-session
-// action.
-void ResetProgressWindow();
-
-// Destroys the progress window, frees its drawing objects and unregisters its
-// class, and removes the quit message that its destruction posts.
-void DestroyProgressWindow();
-
-}  // namespace ui_test
+}  // namespace sfx::test

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "zip/zip_reader.h"
-#include "tests/unit/zip_test_archives.h"
+#include "support/zip_builder.h"
 
-namespace sfx {
-namespace ziptest {
+namespace sfx::test {
 
 struct MemoryExtraction {
     Bytes archive;
@@ -109,5 +108,4 @@ struct MemoryExtraction {
     }
 };
 
-}  // namespace ziptest
-}  // namespace sfx
+}  // namespace sfx::test

@@ -1,0 +1,128 @@
+#include "support/win/stub_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/files.h"
+
+namespace sfx::test {
+
+std::vector<char> EnvironmentBlock(const RunOptions& options) {
+    std::vector<std::pair<std::string, std::string>> vars;
+    char* block = GetEnvironmentStringsA();
+    for (const char* p = block; *p != '\0'; p += std::strlen(p) + 1) {
+        const char* eq = std::strchr(p + 1, '=');  // names may start with '='
+        if (eq == nullptr) continue;
+        vars.emplace_back(std::string(p, eq), std::string(eq + 1));
+    }
+    FreeEnvironmentStringsA(block);
+    auto set = [&](const std::string& name, const std::string& value) {
+        for (auto& v : vars) {
+            if (lstrcmpiA(v.first.c_str(), name.c_str()) == 0) {
+                v.second = value;
+                return;
+            }
+        }
+        vars.emplace_back(name, value);
+    };
+    if (!options.temp.empty()) {
+        set("TEMP", options.temp);
+        set("TMP", options.temp);
+    }
+    for (const auto& e : options.env) set(e.first, e.second);
+    std::vector<char> out;
+    for (const auto& v : vars) {
+        const std::string entry = v.first + "=" + v.second;
+        out.insert(out.end(), entry.begin(), entry.end());
+        out.push_back('\0');
+    }
+    out.push_back('\0');
+    return out;
+}
+
+StubProcess::StubProcess(const std::string& exe, const RunOptions& options) {
+    std::string commandLine = "\"" + exe + "\"";
+    for (const std::string& a : options.args) commandLine += " " + a;
+    std::vector<char> cmd(commandLine.begin(), commandLine.end());
+    cmd.push_back('\0');
+    std::vector<char> env = EnvironmentBlock(options);
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    startTick_ = GetTickCount();
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, env.data(),
+                        options.cwd.empty() ? nullptr : options.cwd.c_str(), &si, &pi)) {
+        ADD_FAILURE() << "cannot start " << commandLine << ": error " << GetLastError();
+        return;
+    }
+    CloseHandle(pi.hThread);
+    process_ = pi.hProcess;
+    processId_ = pi.dwProcessId;
+}
+
+StubProcess::~StubProcess() {
+    if (process_ != nullptr) {
+        if (Running()) TerminateProcess(process_, 255);
+        CloseHandle(process_);
+    }
+}
+
+bool StubProcess::Running() const {
+    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
+RunResult StubProcess::Wait(DWORD timeoutMs) {
+    RunResult result;
+    if (process_ == nullptr) return result;
+    if (WaitForSingleObject(process_, timeoutMs) == WAIT_TIMEOUT) {
+        result.timedOut = true;
+        TerminateProcess(process_, 255);
+        WaitForSingleObject(process_, 5000);
+    }
+    result.elapsedMs = GetTickCount() - startTick_;
+    GetExitCodeProcess(process_, &result.exitCode);
+    return result;
+}
+
+RunResult RunStub(const std::string& exe, const RunOptions& options) {
+    StubProcess process(exe, options);
+    const RunResult result = process.Wait(options.timeoutMs);
+    EXPECT_FALSE(result.timedOut) << exe << " did not end in time";
+    return result;
+}
+
+std::string LogLine(const std::string& text) { return text + "\r\n"; }
+
+FILETIME DosToUtcFileTime(uint16_t dosDate, uint16_t dosTime) {
+    FILETIME local = {}, utc = {};
+    DosDateTimeToFileTime(dosDate, dosTime, &local);
+    LocalFileTimeToFileTime(&local, &utc);
+    return utc;
+}
+
+bool GetFileTimes(const std::string& path, FILETIME* created, FILETIME* accessed,
+                  FILETIME* written) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const BOOL ok = GetFileTime(file, created, accessed, written);
+    CloseHandle(file);
+    return ok != FALSE;
+}
+
+std::string FirstWorkDir(const std::string& temp) {
+    std::string w = temp + "~EXB0000\\";
+    CharUpperBuffA(&w[0], static_cast<DWORD>(w.size()));
+    return w;
+}
+
+std::vector<std::string> WorkDirsIn(const std::string& temp) {
+    std::vector<std::string> out;
+    for (const std::string& e : ListTree(temp)) {
+        if (e.rfind("~EXB", 0) == 0 && e.size() == 9 && e.back() == '\\') out.push_back(e);
+    }
+    return out;
+}
+
+}  // namespace sfx::test
