@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -476,6 +477,40 @@ TEST_F(PackIdentityTest, ASignedStubIsRefused) {
     EXPECT_FALSE(ApplyIdentity(&image, Settings(AllOptions()), &error));
     EXPECT_EQ(error, "the stub is signed; sign the installer after packing instead");
 }
+
+#ifndef _WIN32
+// A tool's exit status, its output kept in a file beside it.
+int RunTool(const std::string& command, const std::string& log) {
+    return std::system(("(" + command + ") >'" + log + "' 2>&1").c_str());
+}
+
+TEST_F(PackIdentityTest, TheInstallerCanBeSignedAndTheSignatureVerifies) {
+    if (RunTool("command -v osslsigncode && command -v openssl", tmp_ / "which.txt") != 0) {
+        GTEST_SKIP() << "osslsigncode or openssl is not installed";
+    }
+    std::string error;
+    ASSERT_TRUE(PackDirectory(stub_, src_, Options(1), tmp_ / "a.exe", &error)) << error;
+    // A throwaway self-signed certificate, trusted as its own authority.
+    ASSERT_EQ(RunTool("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=sfxpack test' "
+                      "-keyout '" + tmp_ / "key.pem" + "' -out '" + tmp_ / "cert.pem" + "'",
+                      tmp_ / "openssl.txt"),
+              0);
+    ASSERT_EQ(RunTool("osslsigncode sign -certs '" + tmp_ / "cert.pem" + "' -key '" +
+                          tmp_ / "key.pem" + "' -in '" + tmp_ / "a.exe" + "' -out '" +
+                          tmp_ / "signed.exe" + "'",
+                      tmp_ / "sign.txt"),
+              0);
+    EXPECT_EQ(RunTool("osslsigncode verify -CAfile '" + tmp_ / "cert.pem" + "' -in '" +
+                          tmp_ / "signed.exe" + "'",
+                      tmp_ / "verify.txt"),
+              0);
+    const std::vector<uint8_t> log = ReadBytes(tmp_ / "verify.txt");
+    EXPECT_NE(std::string(log.begin(), log.end()).find("Signature verification: ok"),
+              std::string::npos);
+    VerifyReport report;
+    EXPECT_TRUE(VerifyInstaller(tmp_ / "signed.exe", &report)) << report.fault;
+}
+#endif
 
 }  // namespace
 }  // namespace sfx::pack
