@@ -272,34 +272,40 @@ TEST_F(IdentityTest, BadInputsAreRefusedWithTheirReason) {
     WriteBytes(tmp_ / "garbage.ico", notAnImage);
     const std::string tooLong(kMaxVersionTextLength + 1, 'x');
 
+    using O = IdentityOptions;
     const struct {
-        IdentityOptions given;
+        std::string O::*option;  // the one option given
+        std::string value;
         CodePage codePage;
         const char* message;
     } cases[] = {
-        {{tmp_ / "text.ico"}, CodePage::Ascii,
+        {&O::icon, tmp_ / "text.ico", CodePage::Ascii,
          "is not a usable .ico file: it does not begin as an icon file"},
-        {{tmp_ / "short.ico"}, CodePage::Ascii, "its directory of 1 images is cut short"},
-        {{tmp_ / "size.ico"}, CodePage::Ascii,
+        {&O::icon, tmp_ / "short.ico", CodePage::Ascii, "its directory of 1 images is cut short"},
+        {&O::icon, tmp_ / "size.ico", CodePage::Ascii,
          "image 1 is 32x32 pixels, but the directory says 48x48"},
-        {{tmp_ / "garbage.ico"}, CodePage::Ascii, "image 1: an image is neither PNG nor BMP"},
-        {{tmp_ / "missing.ico"}, CodePage::Ascii, "cannot open"},
-        {{"", "1.2"}, CodePage::Ascii,
+        {&O::icon, tmp_ / "garbage.ico", CodePage::Ascii, "image 1: an image is neither PNG nor BMP"},
+        {&O::icon, tmp_ / "missing.ico", CodePage::Ascii, "cannot open"},
+        {&O::fileVersion, "1.2", CodePage::Ascii,
          "--file-version 1.2 is not a version: it must be three or four numbers joined by dots"},
-        {{"", "1.2.3.4.5"}, CodePage::Ascii, "--file-version 1.2.3.4.5 is not a version"},
-        {{"", "", "v1.0.0"}, CodePage::Ascii, "--product-version v1.0.0 is not a version"},
-        {{"", "", "1.70000.0"}, CodePage::Ascii, "each of its numbers must be 0 to 65535"},
-        {{"", "", "", tooLong}, CodePage::Ascii,
+        {&O::fileVersion, "1.2.3.4.5", CodePage::Ascii, "--file-version 1.2.3.4.5 is not a version"},
+        {&O::productVersion, "v1.0.0", CodePage::Ascii, "--product-version v1.0.0 is not a version"},
+        {&O::productVersion, "1.70000.0", CodePage::Ascii, "each of its numbers must be 0 to 65535"},
+        {&O::company, tooLong, CodePage::Ascii,
          "--company is 257 characters long; a version text holds at most 256"},
-        {{"", "", "", "", "Caf\xc3\xa9"}, CodePage::Ascii, "--description"},
-        {{"", "", "", "", "", "\xce\xa9 2026"}, CodePage::Windows1252, "--copyright"},
-        {{"", "", "", "", "", "", "", "", "admin"}, CodePage::Ascii,
+        {&O::description, "Caf\xc3\xa9", CodePage::Ascii,
+         "--description holds the character U+00E9"},
+        {&O::copyright, "\xce\xa9 2026", CodePage::Windows1252,
+         "--copyright holds the character U+03A9"},
+        {&O::elevation, "admin", CodePage::Ascii,
          "--elevation takes as-invoker, highest-available or require-administrator, not admin"},
     };
     for (const auto& c : cases) {
         IdentitySettings settings;
         std::string error;
-        EXPECT_FALSE(ParseIdentityOptions(c.given, c.codePage, "", "out.exe", &settings, &error))
+        IdentityOptions given;
+        given.*c.option = c.value;
+        EXPECT_FALSE(ParseIdentityOptions(given, c.codePage, "", "out.exe", &settings, &error))
             << c.message;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
