@@ -199,9 +199,8 @@ std::vector<uint8_t> WriteResourceTree(std::vector<Resource> resources, uint32_t
         dirs[nameDir].ids.push_back(ResourceId::Number(r.language));
         dirs[nameDir].targets.push_back(i);
     }
-    // Type directories come before name directories: the order in which
-    // they were made, except that a type's name directories were made
-    // between types. Lay them out level by level instead.
+    // Laid out level by level: the root, the type directories, then the
+    // name directories (they were made interleaved).
     std::vector<size_t> order{0};
     for (size_t t : dirs[0].targets) order.push_back(t);
     for (size_t n : nameDirs) order.push_back(n);
