@@ -72,6 +72,10 @@ struct IdentityInfo {
 // ParseResourceTree does (the fault of a badly formed tree is *error).
 bool ReadIdentity(const std::vector<uint8_t>& image, IdentityInfo* info, std::string* error);
 
+// The most of an installer's stub part that list and verify read to find
+// its resources (the stub as built is some 60 KiB).
+constexpr int64_t kMaxStubImageSize = int64_t{64} << 20;
+
 // The first bytes of the file at path, up to length: the stub part of an
 // installer.
 bool ReadFileHead(const std::string& path, int64_t length, std::vector<uint8_t>* bytes,

@@ -1,5 +1,6 @@
 #include "pack/listing.h"
 
+#include <algorithm>
 #include <cinttypes>
 
 #include "pack/codepage.h"
@@ -18,7 +19,8 @@ std::string Text(const char* field) {
 bool ListIdentity(const std::string& path, int64_t stubSize, std::FILE* out, std::string* error) {
     std::vector<uint8_t> stub;
     IdentityInfo identity;
-    if (!ReadFileHead(path, stubSize, &stub, error) || !ReadIdentity(stub, &identity, error)) {
+    if (!ReadFileHead(path, std::min(stubSize, kMaxStubImageSize), &stub, error) ||
+        !ReadIdentity(stub, &identity, error)) {
         *error = "the stub part: " + *error;
         return false;
     }

@@ -1,5 +1,7 @@
 #include "pack/verify.h"
 
+#include <algorithm>
+
 #include "pack/codepage.h"
 #include "pack/identity.h"
 #include "pack/installer_reader.h"
@@ -18,7 +20,8 @@ bool VerifyInstaller(const std::string& path, VerifyReport* report) {
         // whose images are there, a version resource that is one.
         std::vector<uint8_t> stub;
         IdentityInfo identity;
-        if (!ReadFileHead(path, block.PayloadOffset, &stub, &report->fault) ||
+        if (!ReadFileHead(path, std::min<int64_t>(block.PayloadOffset, kMaxStubImageSize), &stub,
+                          &report->fault) ||
             !ReadIdentity(stub, &identity, &report->fault)) {
             report->fault = "the stub part: " + report->fault;
             return false;
