@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "pack/installer_reader.h"
+#include "pack/source_tree.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>

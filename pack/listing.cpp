@@ -1,8 +1,10 @@
 #include "pack/listing.h"
 
+#include <algorithm>
 #include <cinttypes>
 
 #include "pack/codepage.h"
+#include "pack/identity.h"
 #include "pack/installer_reader.h"
 
 namespace sfx::pack {
@@ -11,6 +13,36 @@ namespace {
 
 std::string Text(const char* field) {
     return field[0] == '\0' ? std::string("(none)") : PrintableName(Cp1252ToUtf8(field));
+}
+
+// The identity the stub part carries: version, icon sizes, execution level.
+bool ListIdentity(const std::string& path, int64_t stubSize, std::FILE* out, std::string* error) {
+    std::vector<uint8_t> stub;
+    IdentityInfo identity;
+    if (!ReadFileHead(path, std::min(stubSize, kMaxStubImageSize), &stub, error) ||
+        !ReadIdentity(stub, &identity, error)) {
+        *error = "the stub part: " + *error;
+        return false;
+    }
+    if (identity.hasVersion) {
+        std::fprintf(out, "file version    %s\n", identity.fileVersion.c_str());
+        std::fprintf(out, "product version %s\n", identity.productVersion.c_str());
+        for (const auto& s : identity.strings) {
+            std::fprintf(out, "  %-17s %s\n", s.first.c_str(), PrintableName(s.second).c_str());
+        }
+    } else {
+        std::fprintf(out, "version         (none)\n");
+    }
+    std::string sizes;
+    for (const GroupIconEntry& e : identity.icon) {
+        sizes += (sizes.empty() ? "" : ", ") + std::to_string(e.width) + "x" +
+                 std::to_string(e.height) + " (" + std::to_string(e.bitCount) + " bit)";
+    }
+    std::fprintf(out, "icon            %s\n", sizes.empty() ? "(none)" : sizes.c_str());
+    std::fprintf(out, "execution level %s\n",
+                 identity.executionLevel.empty() ? "(not requested)"
+                                                 : PrintableName(identity.executionLevel).c_str());
+    return true;
 }
 
 }  // namespace
@@ -28,6 +60,7 @@ bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) 
     std::fprintf(out, "payload         %d records from offset %d, %d chunks, file size %d\n",
                  b.RecordCount, b.PayloadOffset, b.TotalChunks, b.ExpectedFileSize);
     if (!reader.CheckBlock(error)) return false;
+    if (!ListIdentity(path, b.PayloadOffset, out, error)) return false;
     std::fprintf(out, "\n%10s %10s  %-7s  %-19s  %-8s  %s\n", "size", "packed", "method", "time",
                  "crc32", "name");
     int64_t offset = b.PayloadOffset;

@@ -410,10 +410,16 @@ bool CheckOptions(const PackOptions& options, std::string* error) {
     return true;
 }
 
-bool LoadStubAndBlock(const std::string& stubPath, std::vector<uint8_t>* stub,
-                      ResourceLocation* block, std::string* error) {
-    return LoadStub(stubPath, stub, error) &&
-           FindConfigResource(stub->data(), stub->size(), block, error);
+// The stub with the identity written into its resources, and where its
+// configuration block lies then.
+bool LoadStubAndBlock(const std::string& stubPath, const IdentitySettings& identity,
+                      std::vector<uint8_t>* stub, ResourceLocation* block, std::string* error) {
+    if (!LoadStub(stubPath, stub, error)) return false;
+    if (!ApplyIdentity(stub, identity, error)) {
+        *error = "cannot give the stub " + stubPath + " the installer's identity: " + *error;
+        return false;
+    }
+    return FindConfigResource(stub->data(), stub->size(), block, error);
 }
 
 // The files below dir, except the installer being written (a previous one
@@ -545,7 +551,8 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
     ResourceLocation block;
     std::vector<SourceFile> files;
     std::vector<Item> items;
-    if (!CheckOptions(options, error) || !LoadStubAndBlock(stubPath, &stub, &block, error) ||
+    if (!CheckOptions(options, error) ||
+        !LoadStubAndBlock(stubPath, options.identity, &stub, &block, error) ||
         !ListFilesToPack(dir, outPath, &files, error) ||
         !MakeItems(files, options, &items, error)) {
         return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pack/codepage.h"
+#include "pack/identity.h"
 #include "pack/installer.h"
 #include "pack/zip_writer.h"
 
@@ -23,6 +24,9 @@ struct PackOptions {
     // The texts as they are stored: bytes of the installer's code page.
     InstallerSettings settings;
     ArchiveOptions archive;
+    // The icon, version information and execution level written into the
+    // stub's resources; empty: the stub's own.
+    IdentitySettings identity;
     // The code page the file names (UTF-8 on disk) are converted to.
     CodePage codePage = CodePage::Ascii;
     // One time for every file instead of the files' own (reproducible builds).

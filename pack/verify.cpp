@@ -1,6 +1,9 @@
 #include "pack/verify.h"
 
+#include <algorithm>
+
 #include "pack/codepage.h"
+#include "pack/identity.h"
 #include "pack/installer_reader.h"
 #include "pack/packer.h"
 
@@ -12,6 +15,18 @@ bool VerifyInstaller(const std::string& path, VerifyReport* report) {
     if (!reader.Open(path, &report->fault) || !reader.CheckBlock(&report->fault)) return false;
     const ConfigBlock& block = reader.block();
     report->fileSize = reader.fileSize();
+    {
+        // The stub part's resources: a tree Windows can walk, icon groups
+        // whose images are there, a version resource that is one.
+        std::vector<uint8_t> stub;
+        IdentityInfo identity;
+        if (!ReadFileHead(path, std::min<int64_t>(block.PayloadOffset, kMaxStubImageSize), &stub,
+                          &report->fault) ||
+            !ReadIdentity(stub, &identity, &report->fault)) {
+            report->fault = "the stub part: " + report->fault;
+            return false;
+        }
+    }
     int64_t offset = block.PayloadOffset;
     int64_t chunks = 0;
     std::vector<std::string> relativeNames;

@@ -56,6 +56,23 @@ const char kUsage[] =
     "                    is the same for any number\n"
     "  -q, --quiet       no progress bar and no summary\n"
     "\n"
+    "the installer's identity (in Explorer, the UAC prompt and Task Manager):\n"
+    "  --icon FILE.ico   the installer's icon, every image of the file (up to 256\n"
+    "                    pixels a side, BMP or PNG), in place of the stub's own\n"
+    "  --file-version V, --product-version V\n"
+    "                    1.2.3 or 1.2.3.4, each number 0 to 65535\n"
+    "  --company T, --description T, --copyright T\n"
+    "                    CompanyName, FileDescription (the name in the UAC\n"
+    "                    prompt) and LegalCopyright\n"
+    "  --product-name T  ProductName (default: --title)\n"
+    "  --original-filename T\n"
+    "                    OriginalFilename (default: OUT's file name); version\n"
+    "                    texts hold at most 256 characters of the code page of\n"
+    "                    --codepage; without any version option the installer\n"
+    "                    gets no version information\n"
+    "  --elevation L     as-invoker, highest-available or require-administrator:\n"
+    "                    the rights the installer asks Windows for when it starts\n"
+    "\n"
     "The same folder and options give the same installer byte for byte with the\n"
     "same sfxpack build. Files are packed in the order of their names; file times\n"
     "are the files' own, in local time, unless --time is given. Limits of the\n"
@@ -115,6 +132,7 @@ struct PackCommand {
     std::string stub, out, dir, codePage = "ascii", level, threads, time;
     // The texts as given (UTF-8), converted once the code page is known.
     std::string run, title, password, prefix;
+    sfx::pack::IdentityOptions identity;
     bool quiet = false;
 };
 
@@ -128,7 +146,17 @@ std::string* OptionValue(const std::string& arg, PackCommand* c) {
                    {"--title", &c->title},       {"--password", &c->password},
                    {"--prefix", &c->prefix},     {"--codepage", &c->codePage},
                    {"--level", &c->level},       {"--time", &c->time},
-                   {"--threads", &c->threads}};
+                   {"--threads", &c->threads},
+                   // The installer's identity.
+                   {"--icon", &c->identity.icon},
+                   {"--file-version", &c->identity.fileVersion},
+                   {"--product-version", &c->identity.productVersion},
+                   {"--company", &c->identity.company},
+                   {"--description", &c->identity.description},
+                   {"--copyright", &c->identity.copyright},
+                   {"--product-name", &c->identity.productName},
+                   {"--original-filename", &c->identity.originalFilename},
+                   {"--elevation", &c->identity.elevation}};
     for (const auto& o : options) {
         if (arg == o.name) return o.value;
     }
@@ -248,7 +276,12 @@ int Pack(const std::vector<std::string>& args) {
         return Usage(usage);
     }
     std::string error;
-    if (!StoreTexts(&command, &error)) return Fail(error);
+    if (!StoreTexts(&command, &error) ||
+        !sfx::pack::ParseIdentityOptions(command.identity, command.options.codePage,
+                                         command.title, command.out,
+                                         &command.options.identity, &error)) {
+        return Fail(error);
+    }
     if (command.stub.empty() && !FindDefaultStub(&command.stub)) {
         return Fail("no stub found beside sfxpack or in the build tree: give --stub");
     }
