@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/e2e_support.h"
 #include "pack/packer.h"
-#include "unit/icon_test_files.h"
+#include "support/icon_files.h"
+#include "support/test_support.h"
+#include "support/win/test_support_win.h"
 
 namespace sfx::test {
 namespace {
@@ -51,11 +52,11 @@ struct DataModule {
 struct IdentityFixture {
     ScratchDir dir{"identity"};
     ScratchDir temp{"temp"};
-    std::vector<uint8_t> ico = pack::testing::MakeIcoFile(pack::testing::StandardTestIcon());
+    std::vector<uint8_t> ico = test::MakeIcoFile(test::StandardTestIcon());
     std::string exe() const { return dir / "setup-1.2.exe"; }
 
     pack::PackOptions Options() {
-        WriteFileBytes(dir / "app.ico", ico);
+        WriteBytes(dir / "app.ico", ico);
         pack::IdentityOptions given;
         given.icon = dir / "app.ico";
         given.fileVersion = "1.2.3.4";
@@ -75,8 +76,8 @@ struct IdentityFixture {
 
     void Pack() {
         MakeDirs(dir / "src");
-        WriteFileBytes(dir / "src\\SETUP.EXE", ReadFileBytes(FixturePath("recorder")));
-        WriteFileBytes(dir / "src\\DATA.TXT", std::string("data"));
+        WriteBytes(dir / "src\\SETUP.EXE", ReadText(FixturePath("recorder")));
+        WriteBytes(dir / "src\\DATA.TXT", std::string("data"));
         std::string error;
         ASSERT_TRUE(pack::PackDirectory(StubPath(), dir / "src", Options(), exe(), &error)) << error;
     }
@@ -133,7 +134,7 @@ TEST(Identity, EveryImageOfTheIconLoads) {
     // The first icon group is the one Explorer shows: the stub's group 99.
     const std::string group = m.Resource(MAKEINTRESOURCEA(14), MAKEINTRESOURCEA(99));
     ASSERT_FALSE(group.empty());
-    const auto images = pack::testing::StandardTestIcon();
+    const auto images = test::StandardTestIcon();
     std::vector<uint8_t> groupBytes(group.begin(), group.end());
     for (const auto& image : images) {
         const int id = LookupIconIdFromDirectoryEx(groupBytes.data(), TRUE, image.size, image.size,
@@ -141,8 +142,8 @@ TEST(Identity, EveryImageOfTheIconLoads) {
         ASSERT_NE(id, 0) << image.size;
         const std::string data = m.Resource(MAKEINTRESOURCEA(3), MAKEINTRESOURCEA(id));
         const std::vector<uint8_t> expected =
-            image.png ? pack::testing::SolidPng(image.size, image.bgra)
-                      : pack::testing::SolidDib(image.size, image.bgra);
+            image.png ? test::SolidPng(image.size, image.bgra)
+                      : test::SolidDib(image.size, image.bgra);
         EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.end()), expected) << image.size;
         HICON icon = CreateIconFromResourceEx(
             reinterpret_cast<PBYTE>(const_cast<char*>(data.data())), static_cast<DWORD>(data.size()),
@@ -175,8 +176,8 @@ TEST(Identity, TheInstallerStillInstallsAndStartsItsSetupProgram) {
     f.Pack();
     RunOptions o;
     o.args = {"-s"};
-    o.temp = f.temp.path();
-    o.cwd = f.dir.path();
+    o.temp = f.temp.dirPath();
+    o.cwd = f.dir.dirPath();
     o.env = {{"SFX_RECORDER_OUT", f.dir / "recorder.txt"}, {"SFX_RECORDER_EXIT", "7"}};
     const RunResult r = RunStub(f.exe(), o);
     ASSERT_FALSE(r.timedOut);

@@ -10,7 +10,6 @@
 
 #include "format/config_block.h"
 #include "format/le32.h"
-#include "icon_test_files.h"
 #include "pack/identity.h"
 #include "pack/listing.h"
 #include "pack/manifest_level.h"
@@ -19,17 +18,18 @@
 #include "pack/pe_resource.h"
 #include "pack/resource_tree.h"
 #include "pack/verify.h"
-#include "pack_test_support.h"
+#include "support/icon_files.h"
+#include "support/test_support.h"
 
 namespace sfx::pack {
 namespace {
 
-using testing::MakeIcoFile;
-using testing::ReadBytes;
-using testing::StandardTestIcon;
-using testing::TempDir;
-using testing::WriteBytes;
-using testing::WriteText;
+using sfx::test::MakeIcoFile;
+using sfx::test::ReadBytes;
+using sfx::test::StandardTestIcon;
+using sfx::test::ScratchDir;
+using sfx::test::WriteBytes;
+using sfx::test::WriteText;
 
 constexpr uint32_t kRelocRva = 0x2000;
 const uint8_t kRelocBytes[12] = {0x00, 0x10, 0, 0, 12, 0, 0, 0, 0x10, 0xA0, 0x20, 0xA0};
@@ -37,7 +37,7 @@ const uint8_t kRelocBytes[12] = {0x00, 0x10, 0, 0, 12, 0, 0, 0, 0x10, 0xA0, 0x20
 // The fake stub laid out as a linker lays out the real one: section and file
 // alignment, and a relocation section behind the resources.
 std::vector<uint8_t> MakeAlignedStub() {
-    std::vector<uint8_t> image = testing::MakeFakeStub();
+    std::vector<uint8_t> image = sfx::test::MakeFakeStub();
     const size_t opt = 0x44 + 20;
     WriteLE16(image.data() + 0x44 + 2, 2);        // two sections
     WriteLE32(image.data() + opt + 32, 0x1000);   // SectionAlignment
@@ -119,7 +119,7 @@ protected:
         return o;
     }
 
-    TempDir tmp_;
+    ScratchDir tmp_;
 };
 
 TEST_F(IdentityTest, EmptySettingsLeaveTheStubAsItIs) {
@@ -392,8 +392,8 @@ protected:
         stub_ = tmp_ / "stub.exe";
         WriteBytes(stub_, MakeAlignedStub());
         src_ = tmp_ / "src";
-        WriteBytes(src_ + "/setup.exe", testing::RandomContent(3000, 1));
-        WriteBytes(src_ + "/readme.txt", testing::TextContent(90000, 2));
+        WriteBytes(src_ + "/setup.exe", sfx::test::RandomContent(3000, 1));
+        WriteBytes(src_ + "/readme.txt", sfx::test::TextContent(90000, 2));
     }
 
     PackOptions Options(unsigned threads) {

@@ -12,7 +12,7 @@
 #include "format/le32.h"
 #include "zip/crc32.h"
 
-namespace sfx::pack::testing {
+namespace sfx::test {
 
 struct TestIconImage {
     int size = 0;       // pixels a side
@@ -112,4 +112,4 @@ inline std::vector<TestIconImage> StandardTestIcon() {
             {256, true, 0xFF808080u}};
 }
 
-}  // namespace sfx::pack::testing
+}  // namespace sfx::test
