@@ -104,4 +104,23 @@ bool BuildSetupCommandLine(const char* workDir, const char* setupCommand, int ar
     return line.Finish();
 }
 
+bool SplitSetupCommandLine(const char* commandLine, char* program, size_t programSize,
+                           const char** parameters) {
+    if (commandLine[0] != '"') return false;
+    const char* close = std::strchr(commandLine + 1, '"');
+    if (close == nullptr) return false;
+    const size_t length = static_cast<size_t>(close - commandLine - 1);
+    if (length >= programSize) return false;
+    std::memcpy(program, commandLine + 1, length);
+    program[length] = '\0';
+    const char* rest = close + 1;
+    while (*rest == ' ') ++rest;
+    *parameters = rest;
+    return true;
+}
+
+bool StartThroughShell(unsigned long createProcessError) {
+    return createProcessError == 740 || createProcessError == 193;
+}
+
 }  // namespace sfx

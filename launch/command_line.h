@@ -19,4 +19,16 @@ constexpr size_t kSetupCommandLineSize = 260;
 bool BuildSetupCommandLine(const char* workDir, const char* setupCommand, int argc,
                            const char* const* argv, char* out, size_t outSize);
 
+// Splits a command line built above into the program path (without its
+// quotes) and what follows it, for starting the program through the shell.
+// Returns false when the line does not begin with a quoted path that fits
+// programSize bytes.
+bool SplitSetupCommandLine(const char* commandLine, char* program, size_t programSize,
+                           const char** parameters);
+
+// True when a failed direct start should be retried through the shell: the
+// program needs elevation (740, ERROR_ELEVATION_REQUIRED) or is no program
+// but a document such as an .msi package (193, ERROR_BAD_EXE_FORMAT).
+bool StartThroughShell(unsigned long createProcessError);
+
 }  // namespace sfx

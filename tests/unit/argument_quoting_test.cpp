@@ -106,3 +106,44 @@ TEST(ArgumentQuoting, QuotingThatNoLongerFitsIsRefused) {
 
 }  // namespace
 }  // namespace sfx
+
+namespace sfx {
+namespace {
+
+TEST(SplitSetupCommandLine, Table) {
+    struct Case {
+        const char* line;
+        bool ok;
+        const char* program;
+        const char* parameters;
+    };
+    const Case cases[] = {
+        {"\"C:\\W\\app.exe\" /S \"a b\"", true, "C:\\W\\app.exe", "/S \"a b\""},
+        {"\"C:\\W\\app.exe\"", true, "C:\\W\\app.exe", ""},
+        {"\"C:\\W\\pkg.msi\"  -sms", true, "C:\\W\\pkg.msi", "-sms"},
+        {"C:\\W\\app.exe /S", false, "", ""},
+        {"\"C:\\W\\app.exe /S", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        char program[260];
+        const char* parameters = nullptr;
+        EXPECT_EQ(SplitSetupCommandLine(c.line, program, sizeof(program), &parameters), c.ok)
+            << c.line;
+        if (!c.ok) continue;
+        EXPECT_STREQ(program, c.program);
+        EXPECT_STREQ(parameters, c.parameters);
+    }
+    // A path longer than the buffer is refused, not cut.
+    char small[8];
+    const char* parameters = nullptr;
+    EXPECT_FALSE(SplitSetupCommandLine("\"C:\\W\\app.exe\" x", small, sizeof(small), &parameters));
+}
+
+TEST(StartThroughShell, OnlyElevationAndDocuments) {
+    EXPECT_TRUE(StartThroughShell(740));
+    EXPECT_TRUE(StartThroughShell(193));
+    for (unsigned long other : {0ul, 2ul, 3ul, 5ul, 1223ul}) EXPECT_FALSE(StartThroughShell(other));
+}
+
+}  // namespace
+}  // namespace sfx
