@@ -1,0 +1,145 @@
+// A working directory closed to others, arguments kept whole, documents as
+// setup commands, and the silent log's refusal of links, end to end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+namespace sfx::test {
+namespace {
+
+const std::string& RecorderBytes() {
+    static const std::string bytes = ReadFileBytes(FixturePath("recorder"));
+    return bytes;
+}
+
+// An argument as a command line must spell it for the C runtime to read it
+// back (the rules the stub follows for its setup program, written out here
+// once more on their own).
+std::string Quoted(const std::string& arg) {
+    if (arg.find_first_of(" \t\"") == std::string::npos) return arg;
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    return out + "\"";
+}
+
+struct Fixture {
+    ScratchDir dir{"sec"};
+    ScratchDir temp{"temp"};
+    std::string exe() const { return dir / "inst.exe"; }
+    std::string out() const { return dir / "recorder.txt"; }
+
+    RunOptions Options(std::vector<std::string> args,
+                       std::vector<std::pair<std::string, std::string>> env = {}) const {
+        RunOptions o;
+        o.args = std::move(args);
+        o.temp = temp.path();
+        o.cwd = dir.path();
+        o.env = std::move(env);
+        o.env.emplace_back("SFX_RECORDER_OUT", out());
+        return o;
+    }
+};
+
+TEST(Security, ArgumentsReachTheSetupProgramWhole) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"/DIR=C:\\Program Files\\App"},
+        {"-s", "a\tb", "plain"},
+        {"say \"hi\"", "C:\\My Dir\\", "C:\\no\\blank\\"},
+        {"a\\\\\"b c", "\\\\server\\share name\\x"},
+    };
+    Fixture f;
+    pack::InstallerSettings s;
+    s.setupCommand = "REC.EXE /z";
+    WriteInstaller(f.exe(), s, {FileRecord("REC.EXE", RecorderBytes())});
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        DeleteFileA(f.out().c_str());
+        std::vector<std::string> quoted;
+        for (const std::string& a : args) quoted.push_back(Quoted(a));
+        const RunResult r = RunStub(f.exe(), f.Options(quoted));
+        EXPECT_EQ(r.exitCode, 0u);
+        const auto rec = ReadRecorderOutput(f.out());
+        ASSERT_EQ(RecorderValue(rec, "argc"), std::to_string(args.size() + 2));
+        for (size_t i = 0; i < args.size(); ++i) {
+            EXPECT_EQ(RecorderValue(rec, "argv" + std::to_string(i + 1)), args[i]);
+        }
+        EXPECT_EQ(RecorderValue(rec, "argv" + std::to_string(args.size() + 1)), "/z");
+    }
+}
+
+// A document type whose open command is the recorder, registered in the
+// test prefix for the time of one test.
+class RegisteredDocumentType {
+public:
+    RegisteredDocumentType() {
+        const std::string command = "\"" + FixturePath("recorder") + "\" \"%1\" %*";
+        SetDefault(".sfxtestdoc", "SfxTestDocument");
+        SetDefault("SfxTestDocument\\shell\\open\\command", command);
+    }
+    ~RegisteredDocumentType() {
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, "SfxTestDocument");
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, ".sfxtestdoc");
+    }
+
+private:
+    static void SetDefault(const char* key, const std::string& value) {
+        HKEY handle = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                  &handle, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(handle);
+    }
+};
+
+TEST(Security, DocumentAsSetupCommandOpensWithItsRegisteredProgram) {
+    RegisteredDocumentType type;
+    Fixture f;
+    pack::InstallerSettings s;
+    s.setupCommand = "PACKAGE.SFXTESTDOC /quiet";
+    WriteInstaller(f.exe(), s, {FileRecord("PACKAGE.SFXTESTDOC", "not a program")});
+    const RunResult r = RunStub(f.exe(), f.Options({"-s"}, {{"SFX_RECORDER_EXIT", "23"}}));
+    // The registered program's exit code passes through as a setup program's.
+    EXPECT_EQ(r.exitCode, 23u);
+    const auto rec = ReadRecorderOutput(f.out());
+    const std::string document = RecorderValue(rec, "argv1");
+    EXPECT_EQ(lstrcmpiA(document.c_str(), (FirstWorkDir(f.temp.path()) + "PACKAGE.SFXTESTDOC").c_str()),
+              0)
+        << document;
+    // The document was there while its program ran, and went afterwards.
+    EXPECT_TRUE(WorkDirsIn(f.temp.path()).empty());
+    EXPECT_EQ(ReadFileBytes(f.dir / "SETUP.LOG"), "");
+}
+
+TEST(Security, SilentLogThatIsAHardLinkIsNotWritten) {
+    Fixture f;
+    // A file elsewhere that the run must leave alone, and a second name of it
+    // where the log would go.
+    const std::string target = f.temp / "elsewhere.txt";
+    WriteFileBytes(target, std::string("keep"));
+    ASSERT_TRUE(CreateHardLinkA((f.dir / "SETUP.LOG").c_str(), target.c_str(), nullptr));
+    // A wrong password on the command line of a silent run is logged.
+    pack::InstallerSettings locked;
+    locked.password = "geheim";
+    WriteInstaller(f.exe(), locked, {FileRecord("A.TXT", "a")});
+    const RunResult r = RunStub(f.exe(), f.Options({"-s", "-pfout"}));
+    EXPECT_NE(r.exitCode, 0u);
+    EXPECT_EQ(ReadFileBytes(target), "keep");
+}
+
+}  // namespace
+}  // namespace sfx::test
