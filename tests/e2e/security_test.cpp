@@ -125,6 +125,40 @@ TEST(Security, DocumentAsSetupCommandOpensWithItsRegisteredProgram) {
     EXPECT_EQ(ReadFileBytes(f.dir / "SETUP.LOG"), "");
 }
 
+// The stub loads shell32.dll at run time to open a document. A DLL of that
+// name planted beside the installer, which is also the current folder, is
+// not the one it gets.
+TEST(Security, DllPlantedBesideTheInstallerIsNotLoaded) {
+    RegisteredDocumentType type;
+    Fixture f;
+    std::string planted = FixturePath("planted");
+    planted.replace(planted.size() - 4, 4, ".dll");
+    ASSERT_TRUE(CopyFileA(planted.c_str(), (f.dir / "shell32.dll").c_str(), FALSE));
+    const std::string mark = f.temp / "planted-loaded.txt";
+
+    // Without the restriction a program in that folder does load it: what the
+    // test shows depends on that.
+    ASSERT_TRUE(CopyFileA(FixturePath("recorder").c_str(), (f.dir / "control.exe").c_str(), FALSE));
+    RunStub(f.dir / "control.exe",
+            f.Options({}, {{"SFX_RECORDER_LOAD", "shell32.dll"}, {"SFX_PLANTED_MARK", mark}}));
+    const std::string control = RecorderValue(ReadRecorderOutput(f.out()), "loaded");
+    if (lstrcmpiA(control.c_str(), (f.dir / "shell32.dll").c_str()) != 0) {
+        GTEST_SKIP() << "this Wine does not load a planted shell32.dll even without the "
+                        "restriction (it took " << control << ")";
+    }
+    DeleteFileA(mark.c_str());
+    DeleteFileA(f.out().c_str());
+
+    pack::InstallerSettings s;
+    s.setupCommand = "PACKAGE.SFXTESTDOC";
+    WriteInstaller(f.exe(), s, {FileRecord("PACKAGE.SFXTESTDOC", "not a program")});
+    const RunResult r = RunStub(f.exe(), f.Options({"-s"}, {{"SFX_PLANTED_MARK", mark},
+                                                            {"SFX_RECORDER_EXIT", "4"}}));
+    // The real shell32 opened the document.
+    EXPECT_EQ(r.exitCode, 4u);
+    EXPECT_EQ(ReadFileBytes(mark), "");
+}
+
 TEST(Security, SilentLogThatIsAHardLinkIsNotWritten) {
     Fixture f;
     // A file elsewhere that the run must leave alone, and a second name of it
