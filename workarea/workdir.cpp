@@ -46,6 +46,7 @@ bool OwnFileLength(uint64_t* length) {
 // exists (Windows 10 and later), so the token's pseudo handle serves.
 bool RunsAsSystem() {
     static const uint8_t kSystemSid[] = {1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0};
+    // Room for SYSTEM's SID; a token whose user needs more is no SYSTEM's.
     union {
         TOKEN_USER user;
         uint8_t bytes[64];
@@ -70,7 +71,8 @@ void SystemOwnTemp(char* out, DWORD size) {
 
 }  // namespace
 
-const DriveQueries kSystemDriveQueries = {SystemDriveType, DriveFreeBytes, SystemOwnTemp};
+const DriveQueries kSystemDriveQueries = {SystemDriveType, DriveFreeBytes, SystemOwnTemp,
+                                          CreateDirectoryA};
 
 uint64_t DriveFreeBytes(const char* root) {
     DWORD sectorsPerCluster = 0;
@@ -118,10 +120,12 @@ bool TryWorkDirBase(const char* base, char* workDir, uint64_t requiredBytes,
     // Made closed to other users in the same call: there is no moment in
     // which it carries the base's own access list.
     SECURITY_ATTRIBUTES closed = {sizeof(closed), const_cast<uint8_t*>(kWorkDirDescriptor), FALSE};
+    const auto createDirectory =
+        queries.createDirectory != nullptr ? queries.createDirectory : CreateDirectoryA;
     char candidate[MAX_PATH];
     for (unsigned n = 0; n <= kLastNumber; ++n) {
         wsprintfA(candidate, "%s%s%04X", copy, kNamePrefix, n);
-        if (CreateDirectoryA(candidate, &closed)) {
+        if (createDirectory(candidate, &closed)) {
             wsprintfA(workDir, "%s\\", candidate);
             return true;
         }

@@ -28,6 +28,9 @@ struct DriveQueries {
     // Writes the system's own temporary folder (GetTempPath2A) when the
     // process runs as SYSTEM and the call exists, else an empty string.
     void (*systemTemp)(char* out, DWORD size);
+    // Creates a candidate directory; null: CreateDirectoryA. Wine keeps no
+    // access list, so tests look at the one passed here.
+    BOOL(WINAPI* createDirectory)(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 };
 extern const DriveQueries kSystemDriveQueries;
 

@@ -46,11 +46,40 @@ TEST(WorkDirSecurity, WorkDirIsMadeAndUsable) {
     EXPECT_TRUE(RemoveDirectoryA(workDir));
 }
 
+// What the directory-creating call was given.
+std::string madePath;
+std::string passedDescriptor;
+BOOL passedInherit = TRUE;
+BOOL WINAPI RecordingCreateDirectory(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
+    madePath = path;
+    passedDescriptor.clear();
+    if (security != nullptr && security->nLength == sizeof(*security)) {
+        const auto* bytes = static_cast<const char*>(security->lpSecurityDescriptor);
+        passedDescriptor.assign(bytes, GetSecurityDescriptorLength(security->lpSecurityDescriptor));
+        passedInherit = security->bInheritHandle;
+    }
+    return CreateDirectoryA(path, security);
+}
+UINT FixedDrive(const char*) { return DRIVE_FIXED; }
+uint64_t PlentyFree(const char*) { return ~0ull; }
+
+TEST(WorkDirSecurityWineCannotShow, DirectoryIsMadeWithTheClosedList) {
+    ScratchDir scratch;
+    const sfx::DriveQueries recording = {FixedDrive, PlentyFree, nullptr,
+                                         RecordingCreateDirectory};
+    char workDir[sfx::kWorkDirSize];
+    ASSERT_TRUE(sfx::TryWorkDirBase(scratch.path().c_str(), workDir, 0, recording));
+    EXPECT_EQ(madePath + "\\", workDir);
+    EXPECT_EQ(passedDescriptor,
+              std::string(reinterpret_cast<const char*>(sfx::kWorkDirDescriptor),
+                          sfx::kWorkDirDescriptorSize));
+    EXPECT_FALSE(passedInherit);
+    EXPECT_TRUE(RemoveDirectoryA(workDir));
+}
+
 // The system's own temporary folder, as a SYSTEM run would be given it.
 std::string systemTempAnswer;
 void FakeSystemTemp(char* out, DWORD size) { lstrcpynA(out, systemTempAnswer.c_str(), size); }
-UINT FixedDrive(const char*) { return DRIVE_FIXED; }
-uint64_t PlentyFree(const char*) { return ~0ull; }
 const sfx::DriveQueries kSystemRun = {FixedDrive, PlentyFree, FakeSystemTemp};
 
 TEST(WorkDirSecurityWineCannotShow, SystemRunTakesTheSystemTempFirst) {
