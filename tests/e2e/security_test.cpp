@@ -159,6 +159,79 @@ TEST(Security, DllPlantedBesideTheInstallerIsNotLoaded) {
     EXPECT_EQ(ReadFileBytes(mark), "");
 }
 
+// The Unix path of a Windows path, from Wine's own export.
+std::string UnixPathOf(const std::string& windowsPath) {
+    using ToUnixFn = char*(CDECL*)(const wchar_t*);
+    auto toUnix = reinterpret_cast<ToUnixFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr) return std::string();
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH);
+    char* unixPath = toUnix(wide);
+    if (unixPath == nullptr) return std::string();
+    std::string out = unixPath;
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return out;
+}
+
+// Starts a Unix program (Wine starts ELF files as they are). Wine gives no
+// handle to wait on for it: the caller polls for its result.
+bool RunUnix(std::string commandLine) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        ADD_FAILURE() << commandLine << ": error " << GetLastError();
+        return false;
+    }
+    if (process.hThread != nullptr) CloseHandle(process.hThread);
+    if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+    return true;
+}
+
+// Wine shows a Unix symbolic link to a folder as a reparse point. A folder of
+// the working directory replaced by one while the setup program runs must
+// not lead the clean-up to delete what the link points to.
+TEST(Security, FolderReplacedByALinkWhileSetupRunsIsNotDeletedThrough) {
+    Fixture f;
+    const std::string victim = f.dir / "victim";
+    MakeDirs(victim);
+    WriteFileBytes(victim + "\\ONE.TXT", std::string("not the installer's"));
+    pack::InstallerSettings s;
+    s.setupCommand = "REC.EXE";
+    WriteInstaller(f.exe(), s,
+                   {FileRecord("REC.EXE", RecorderBytes()), FileRecord("DATA\\ONE.TXT", "one")});
+
+    StubProcess stub(f.exe(), f.Options({"-s"}, {{"SFX_RECORDER_SLEEP", "4000"}}));
+    ASSERT_TRUE(stub.started());
+    // The recorder writes its lines as it starts, after the extraction.
+    const DWORD start = GetTickCount();
+    while (!FileExists(f.out()) && GetTickCount() - start < 60000) Sleep(50);
+    ASSERT_TRUE(FileExists(f.out()));
+    const std::string data = FirstWorkDir(f.temp.path()) + "DATA";
+    ASSERT_TRUE(DeleteFileA((data + "\\ONE.TXT").c_str()));
+    ASSERT_TRUE(RemoveDirectoryA(data.c_str()));
+    const std::string link = UnixPathOf(data);
+    ASSERT_FALSE(link.empty());
+    ASSERT_TRUE(RunUnix("Z:\\bin\\ln -s " + UnixPathOf(victim) + " " + link));
+    const DWORD planted = GetTickCount();
+    while (GetFileAttributesA(data.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           GetTickCount() - planted < 10000) {
+        Sleep(20);
+    }
+    ASSERT_NE(GetFileAttributesA(data.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+
+    const RunResult r = stub.Wait(120000);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(ReadFileBytes(victim + "\\ONE.TXT"), "not the installer's");
+    EXPECT_TRUE(DirExists(victim));
+    // The link itself goes before the scratch folders, so that their removal
+    // does not walk through it.
+    RunUnix("Z:\\bin\\rm " + link);
+}
+
 TEST(Security, SilentLogThatIsAHardLinkIsNotWritten) {
     Fixture f;
     // A file elsewhere that the run must leave alone, and a second name of it

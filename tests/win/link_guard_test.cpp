@@ -1,7 +1,9 @@
 // Links inside the working directory are never followed. Wine 8 shows a Unix
-// symbolic link as the file or folder it points to, never as a reparse
-// point, so the link test is put in through the seam (WineCannotShow); the
-// silent log's hard-link refusal runs for real.
+// link to a folder as a reparse point (the end-to-end tests plant one) but a
+// link to a file as the file itself, and nobody can plant a link before the
+// extraction of a closed working directory; so the chain's link test is put
+// in through the seam here (WineCannotShow). The silent log's hard-link
+// refusal runs for real.
 #include <windows.h>
 
 #include <gtest/gtest.h>
