@@ -81,33 +81,35 @@ TEST(Security, ArgumentsReachTheSetupProgramWhole) {
 }
 
 // A document type whose open command is the recorder, registered in the
-// test prefix for the time of one test.
+// test prefix for the time of one test. Each test names its own type, since
+// the tests run side by side in the same prefix.
 class RegisteredDocumentType {
 public:
-    RegisteredDocumentType() {
+    explicit RegisteredDocumentType(const std::string& name) : name_(name) {
         const std::string command = "\"" + FixturePath("recorder") + "\" \"%1\" %*";
-        SetDefault(".sfxtestdoc", "SfxTestDocument");
-        SetDefault("SfxTestDocument\\shell\\open\\command", command);
+        SetDefault("." + name_, name_ + "File");
+        SetDefault(name_ + "File\\shell\\open\\command", command);
     }
     ~RegisteredDocumentType() {
-        RegDeleteTreeA(HKEY_CLASSES_ROOT, "SfxTestDocument");
-        RegDeleteTreeA(HKEY_CLASSES_ROOT, ".sfxtestdoc");
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, (name_ + "File").c_str());
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, ("." + name_).c_str());
     }
 
 private:
-    static void SetDefault(const char* key, const std::string& value) {
+    static void SetDefault(const std::string& key, const std::string& value) {
         HKEY handle = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_WRITE, nullptr,
-                                  &handle, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                  nullptr, &handle, nullptr),
                   ERROR_SUCCESS);
         RegSetValueExA(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                        static_cast<DWORD>(value.size() + 1));
         RegCloseKey(handle);
     }
+    std::string name_;
 };
 
 TEST(Security, DocumentAsSetupCommandOpensWithItsRegisteredProgram) {
-    RegisteredDocumentType type;
+    RegisteredDocumentType type("sfxtestdoc");
     Fixture f;
     pack::InstallerSettings s;
     s.setupCommand = "PACKAGE.SFXTESTDOC /quiet";
@@ -129,7 +131,7 @@ TEST(Security, DocumentAsSetupCommandOpensWithItsRegisteredProgram) {
 // name planted beside the installer, which is also the current folder, is
 // not the one it gets.
 TEST(Security, DllPlantedBesideTheInstallerIsNotLoaded) {
-    RegisteredDocumentType type;
+    RegisteredDocumentType type("sfxplantdoc");
     Fixture f;
     std::string planted = FixturePath("planted");
     planted.replace(planted.size() - 4, 4, ".dll");
@@ -150,8 +152,8 @@ TEST(Security, DllPlantedBesideTheInstallerIsNotLoaded) {
     DeleteFileA(f.out().c_str());
 
     pack::InstallerSettings s;
-    s.setupCommand = "PACKAGE.SFXTESTDOC";
-    WriteInstaller(f.exe(), s, {FileRecord("PACKAGE.SFXTESTDOC", "not a program")});
+    s.setupCommand = "PACKAGE.SFXPLANTDOC";
+    WriteInstaller(f.exe(), s, {FileRecord("PACKAGE.SFXPLANTDOC", "not a program")});
     const RunResult r = RunStub(f.exe(), f.Options({"-s"}, {{"SFX_PLANTED_MARK", mark},
                                                             {"SFX_RECORDER_EXIT", "4"}}));
     // The real shell32 opened the document.
