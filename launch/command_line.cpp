@@ -19,6 +19,9 @@ public:
         out_[used_] = '\0';
     }
     void Append(const char* text) { Append(text, std::strlen(text)); }
+    void Repeat(char c, size_t count) {
+        for (size_t i = 0; i < count; ++i) Append(&c, 1);
+    }
     bool Finish() {
         if (!fits_) out_[0] = '\0';
         return fits_;
@@ -46,6 +49,38 @@ bool ContainsSetup(const char* command) {
     return false;
 }
 
+bool NeedsQuotes(const char* arg) { return std::strpbrk(arg, " \t\"") != nullptr; }
+
+// Appends arg so that the C runtime's splitter reads it back whole: in double
+// quotes, a quote inside escaped with a backslash, and the backslashes before
+// a quote (or before the closing quote) doubled. Other arguments go as they
+// are.
+void AppendArgument(Builder& line, const char* arg) {
+    if (!NeedsQuotes(arg)) {
+        line.Append(arg);
+        return;
+    }
+    line.Append("\"");
+    for (const char* p = arg;; ++p) {
+        size_t backslashes = 0;
+        while (*p == '\\') {
+            ++backslashes;
+            ++p;
+        }
+        if (*p == '\0') {
+            line.Repeat('\\', backslashes * 2);
+            break;
+        }
+        if (*p == '"') {
+            line.Repeat('\\', backslashes * 2 + 1);
+        } else {
+            line.Repeat('\\', backslashes);
+        }
+        line.Append(p, 1);
+    }
+    line.Append("\"");
+}
+
 }  // namespace
 
 bool BuildSetupCommandLine(const char* workDir, const char* setupCommand, int argc,
@@ -62,11 +97,30 @@ bool BuildSetupCommandLine(const char* workDir, const char* setupCommand, int ar
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-' && argv[i][1] == 'p') continue;  // the password stays here
         line.Append(" ");
-        line.Append(argv[i]);
+        AppendArgument(line, argv[i]);
     }
     if (blank != nullptr) line.Append(blank);
     if (ContainsSetup(setupCommand)) line.Append(" -sms");
     return line.Finish();
+}
+
+bool SplitSetupCommandLine(const char* commandLine, char* program, size_t programSize,
+                           const char** parameters) {
+    if (commandLine[0] != '"') return false;
+    const char* close = std::strchr(commandLine + 1, '"');
+    if (close == nullptr) return false;
+    const size_t length = static_cast<size_t>(close - commandLine - 1);
+    if (length >= programSize) return false;
+    std::memcpy(program, commandLine + 1, length);
+    program[length] = '\0';
+    const char* rest = close + 1;
+    while (*rest == ' ') ++rest;
+    *parameters = rest;
+    return true;
+}
+
+bool StartThroughShell(unsigned long createProcessError) {
+    return createProcessError == 740 || createProcessError == 193;
 }
 
 }  // namespace sfx

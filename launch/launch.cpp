@@ -1,5 +1,7 @@
 #include "launch/launch.h"
 
+#include <shellapi.h>
+
 #include "launch/command_line.h"
 #include "launch/window_wait.h"
 #include "res/resource_ids.h"
@@ -14,7 +16,32 @@ constexpr DWORD kWaitSliceMs = 200;
 
 bool DeleteWindowPresent() { return FindWindowA(kDeleteWindowClass, nullptr) != nullptr; }
 
+// shell32 is loaded only for this rare start: it is a known DLL, and the
+// search is restricted to the system directory anyway, so it comes from
+// there.
+bool SystemShellExecute(HWND owner, const char* program, const char* parameters,
+                        HANDLE* process) {
+    using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
+    const HMODULE shell = LoadLibraryA("shell32.dll");
+    if (shell == nullptr) return false;
+    auto shellExecuteEx = reinterpret_cast<ShellExecuteExFn>(
+        reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteExA")));
+    if (shellExecuteEx == nullptr) return false;
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = owner;
+    info.lpFile = program;
+    info.lpParameters = parameters;
+    info.nShow = SW_SHOW;
+    if (!shellExecuteEx(&info)) return false;
+    *process = info.hProcess;
+    return true;
+}
+
 }  // namespace
+
+const LaunchCalls kSystemLaunchCalls = {CreateProcessA, SystemShellExecute};
 
 bool SetupNotStarted(SetupRun* run, Failure* failure, DWORD error) {
     run->state = SetupRunState::NotStarted;
@@ -23,6 +50,11 @@ bool SetupNotStarted(SetupRun* run, Failure* failure, DWORD error) {
 }
 
 bool RunAndWait(const char* commandLine, HWND window, SetupRun* run, Failure* failure) {
+    return RunAndWaitWith(commandLine, window, run, failure, kSystemLaunchCalls);
+}
+
+bool RunAndWaitWith(const char* commandLine, HWND window, SetupRun* run, Failure* failure,
+                    const LaunchCalls& calls) {
     // CreateProcessA may write into its command-line argument.
     char line[kSetupCommandLineSize];
     lstrcpynA(line, commandLine, sizeof(line));
@@ -31,25 +63,39 @@ bool RunAndWait(const char* commandLine, HWND window, SetupRun* run, Failure* fa
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOW;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        return SetupNotStarted(run, failure, GetLastError());
+    if (calls.createProcess(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process)) {
+        CloseHandle(process.hThread);
+    } else {
+        const DWORD error = GetLastError();
+        char program[MAX_PATH];
+        const char* parameters = nullptr;
+        if (!StartThroughShell(error) ||
+            !SplitSetupCommandLine(commandLine, program, sizeof(program), &parameters)) {
+            return SetupNotStarted(run, failure, error);
+        }
+        // Windows asks for consent here where the program needs it, and a
+        // document opens with its registered program. A document handed to
+        // a program that was running already leaves no process to wait for.
+        if (!calls.shellExecute(window, program, parameters, &process.hProcess)) {
+            return SetupNotStarted(run, failure, GetLastError());
+        }
     }
     ShowWindow(window, SW_HIDE);
-    for (;;) {
-        DrainMessageQueue();
-        if (WaitForSingleObject(process.hProcess, kWaitSliceMs) != WAIT_TIMEOUT) break;
+    run->state = SetupRunState::CodeUnknown;
+    if (process.hProcess != nullptr) {
+        for (;;) {
+            DrainMessageQueue();
+            if (WaitForSingleObject(process.hProcess, kWaitSliceMs) != WAIT_TIMEOUT) break;
+        }
+        // The exit code is read before the handle goes; the stub passes it on.
+        DWORD exitCode = 0;
+        if (GetExitCodeProcess(process.hProcess, &exitCode) && exitCode != STILL_ACTIVE) {
+            run->state = SetupRunState::Finished;
+            run->exitCode = exitCode;
+        }
+        CloseHandle(process.hProcess);
     }
-    // The exit code is read before the handles go; the stub passes it on.
-    DWORD exitCode = 0;
-    if (GetExitCodeProcess(process.hProcess, &exitCode) && exitCode != STILL_ACTIVE) {
-        run->state = SetupRunState::Finished;
-        run->exitCode = exitCode;
-    } else {
-        run->state = SetupRunState::CodeUnknown;
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
 
     if (DeleteWindowPresent()) {
         WaitForWindowGone([] { return static_cast<uint32_t>(GetTickCount()); },

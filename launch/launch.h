@@ -15,10 +15,30 @@ struct SetupRun {
 
 // Starts commandLine, hides window, and waits for the program and then for
 // the "kvdelete" window, draining messages meanwhile. Records in *run how the
-// program ended. Returns false when the program could not be started: *run
+// program ended. A program that needs elevation, or a document such as an
+// .msi package, is started through the shell instead, with the same
+// arguments; a refused consent is a failed start. Returns false when the program could not be started: *run
 // is then NotStarted, and *failure holds message 4 with the system error
 // code (and outcome 0, since the run itself went well).
 bool RunAndWait(const char* commandLine, HWND window, SetupRun* run, Failure* failure);
+
+// The calls that start the setup program; tests put their own in place of
+// the system's, since Wine never asks for elevation.
+struct LaunchCalls {
+    BOOL(WINAPI* createProcess)(LPCSTR, LPSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                                DWORD, LPVOID, LPCSTR, LPSTARTUPINFOA, LPPROCESS_INFORMATION);
+    // ShellExecuteExA with SEE_MASK_NOCLOSEPROCESS: starts program (a path)
+    // with parameters, asking for consent where Windows requires it. False
+    // with the error set when it failed; *process is the new process, or
+    // null when the shell started none of its own.
+    bool (*shellExecute)(HWND owner, const char* program, const char* parameters,
+                         HANDLE* process);
+};
+extern const LaunchCalls kSystemLaunchCalls;
+
+// RunAndWait with other start-up calls.
+bool RunAndWaitWith(const char* commandLine, HWND window, SetupRun* run, Failure* failure,
+                    const LaunchCalls& calls);
 
 // Records that the setup program was not started because of error: state
 // NotStarted, message 4 with the code. Returns false.

@@ -30,7 +30,9 @@ OutcomeCode CleanupPayload(HINSTANCE instance, const char* WorkDir, bool WorkDir
         RecordPaths paths;
         const OutcomeCode named = ReadRecordName(self, prefixLength, WorkDir, &head, &paths);
         if (named != kOutcomeSuccess) return named;
-        DeleteFileA(paths.FinalFile);
+        // Nothing is deleted beneath a level that is a link. A file that is
+        // a link itself goes as a link: its target stays.
+        if (!ChainHasLink(WorkDir, paths.RelativeDir)) DeleteFileA(paths.FinalFile);
         RemoveDirChain(WorkDir, paths.RelativeDir);
         const OutcomeCode tail = ReadRecordTail(self, &head);
         if (tail != kOutcomeSuccess) return tail;

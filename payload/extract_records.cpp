@@ -9,17 +9,27 @@
 #include "ui/progress_update.h"
 #include "win32/error_number.h"
 #include "win32/file_stream.h"
+#include "win32/path_helpers.h"
 #include "workarea/dir_chain.h"
 
 namespace sfx {
 
 namespace {
 
+// Files inside the working directory are opened as themselves, never as what
+// a link there would point to.
+constexpr DWORD kNoLink = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+
 // Creates the temporary archive empty (or cuts an existing one to length 0)
 // and closes it again. False, with the C runtime's error number, on failure.
 bool CreateTempArchive(const char* path, int* errorNumber) {
+    // A link in its place is refused, as a file that cannot be created.
+    if (IsReparsePoint(path)) {
+        *errorNumber = PosixErrorNumber(ERROR_ACCESS_DENIED);
+        return false;
+    }
     FileHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                CREATE_ALWAYS, kNoLink, nullptr));
     if (file.valid()) return true;
     *errorNumber = PosixErrorNumber(GetLastError());
     return false;
@@ -65,8 +75,8 @@ int32_t ExpandInTargetDir(const RecordPaths& paths, HWND progressWindow) {
 // time. A file that cannot be opened (renamed by the archive, read-only)
 // keeps its times.
 void StampFileTimes(const char* path, uint32_t dosDateTime) {
-    FileHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                nullptr));
+    FileHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) return;
     FILETIME local, utc;
     if (!DosDateTimeToFileTime(RecordDosDate(dosDateTime), RecordDosTime(dosDateTime), &local) ||
@@ -92,7 +102,7 @@ OutcomeCode ExtractRecord(ReadStream& self, size_t prefixLength, const char* Wor
                     errorNumber);
     }
     WriteStream archive(CreateFileA(paths.TempArchive, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    CREATE_ALWAYS, kNoLink, nullptr));
     if (!archive.valid()) {
         self.Close();
         return Fail(failure, kOutcomeTempArchiveFailed, IDS_CANNOT_OPEN_FILE, paths.TempArchive);

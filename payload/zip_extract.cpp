@@ -40,9 +40,13 @@ bool OpenMember(void* context, const ZipMemberInfo& member) {
     // let this process write regardless (wine run as root, for one).
     const DWORD existing = GetFileAttributesA(member.Name);
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) return false;
+    // Nor is a link written through: the file would land where it points.
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return false;
+    }
     // CREATE_ALWAYS creates the file or truncates an existing one.
     ctx->member = FileHandle(CreateFileA(member.Name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     return ctx->member.valid();
 }
 

@@ -19,7 +19,10 @@ void UpdateProgress(ProgressWindowState& window, int32_t part) {
             progress.LastShown = value;
             char text[kProgressTextSize];
             FormatProgressValue(value, text);
-            SetWindowTextA(window.PercentBar, text);
+            // The text is stored without the button's own handling: with
+            // Common Controls 6 that handling paints the bar at once, and the
+            // update below would paint it a second time.
+            DefWindowProcA(window.PercentBar, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
             InvalidateRect(window.PercentBar, nullptr, FALSE);
             UpdateWindow(window.PercentBar);
         }

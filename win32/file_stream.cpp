@@ -35,6 +35,8 @@ bool ReadStream::Read(void* data, DWORD size) {
 }
 
 bool ReadStream::Skip(int64_t size) {
+    // Going back would re-read bytes already taken as a record's.
+    if (size < 0) return false;
     const DWORD buffered = length_ - position_;
     if (size <= static_cast<int64_t>(buffered)) {
         position_ += static_cast<DWORD>(size);

@@ -24,7 +24,8 @@ public:
     bool valid() const { return file_.valid(); }
     // Reads exactly size bytes; false on a short read.
     bool Read(void* data, DWORD size);
-    // Moves forward by size bytes from the current position.
+    // Moves forward by size bytes from the current position; a negative size
+    // is refused.
     bool Skip(int64_t size);
     void Close() { file_.Close(); }
 

@@ -12,12 +12,29 @@ namespace {
 
 constexpr char kDefaultLogName[] = "SETUP.LOG";
 
-// Appends one line to the log. The file is opened for this one write and
-// shared for reading and writing, so each line is on disk at once.
+// Opens the log, shared for reading and writing, without following a link.
+// A link, or a file with more than one name (a hard link to a file elsewhere,
+// perhaps one that only an administrator may write), is not written: an
+// elevated run would write there on someone else's behalf. The run then has
+// no log; its exit code still tells the outcome.
+HANDLE OpenLogFile(const char* logPath, DWORD access) {
+    HANDLE file = CreateFileA(logPath, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return file;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks > 1 ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+// Appends one line to the log. The file is opened for this one write, so
+// each line is on disk at once.
 void AppendLogLine(const char* logPath, const char* text) {
-    HANDLE file = CreateFileA(logPath, FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenLogFile(logPath, FILE_APPEND_DATA);
     if (file == INVALID_HANDLE_VALUE) return;
     SetFilePointer(file, 0, nullptr, FILE_END);
     DWORD written = 0;
@@ -88,10 +105,11 @@ void InitSilentLog(HINSTANCE instance, char* logPath, size_t logPathSize) {
         }
         if (logPath[0] == '\0') return;  // nowhere to log
     }
-    HANDLE file = CreateFileA(logPath, GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    // Emptied only once it has shown to be a file of its own.
+    HANDLE file = OpenLogFile(logPath, GENERIC_WRITE);
+    if (file == INVALID_HANDLE_VALUE) return;
+    SetEndOfFile(file);
+    CloseHandle(file);
 }
 
 int ReportStringMessage(const MessageSink& sink, HWND owner, UINT type, UINT stringId, ...) {

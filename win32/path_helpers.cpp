@@ -107,4 +107,9 @@ void RemoveBackslash(char* text) { RemoveBackslashCp(CP_ACP, text); }
 
 bool EndsWithChar(const char* text, char c) { return EndsWithCharCp(CP_ACP, text, c); }
 
+bool IsReparsePoint(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 }  // namespace sfx

@@ -31,6 +31,10 @@ void RemoveBackslash(char* text);
 // True when the last character of text is c.
 bool EndsWithChar(const char* text, char c);
 
+// True when path names a link of any kind (a reparse point: a symbolic link,
+// a junction, a mount point). False when it is none or cannot be read.
+bool IsReparsePoint(const char* path);
+
 // The same operations for a given code page instead of the ANSI one (CP_ACP),
 // so that double-byte behaviour can be checked on any system.
 void SplitPathCp(UINT codePage, const char* path, char* dir, char* name, char separator);

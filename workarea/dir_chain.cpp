@@ -63,15 +63,29 @@ bool IsDirWritable(const char* dir) {
     AppendBackslash(path);
     std::strcat(path, kProbeName);
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
     DeleteFileA(path);
     return true;
 }
 
+bool ChainHasLink(const char* base, const char* chain, IsLinkFn isLink) {
+    const size_t baseLength = std::strlen(base);
+    if (baseLength >= MAX_PATH || std::strlen(chain) >= MAX_PATH) return true;
+    char levelPath[2 * MAX_PATH];
+    for (int32_t n = 1;; ++n) {
+        const int32_t k = FindNthChar(chain, '\\', n);
+        if (k == 0) return false;
+        std::memcpy(levelPath, base, baseLength);
+        std::memcpy(levelPath + baseLength, chain, static_cast<size_t>(k));
+        levelPath[baseLength + static_cast<size_t>(k)] = '\0';
+        if (isLink(levelPath)) return true;
+    }
+}
+
 bool CreateDirChainWith(const char* base, const char* chain, CreateDirectoryFn createDirectory,
-                        Failure* failure) {
+                        Failure* failure, IsLinkFn isLink) {
     if (chain[0] == '\0') return true;
     const size_t baseLength = std::strlen(base);
     // Callers pass paths of at most 259 characters; anything longer cannot be
@@ -91,8 +105,13 @@ bool CreateDirChainWith(const char* base, const char* chain, CreateDirectoryFn c
         if (levelLength >= kLevelPathSize) return LevelFailed(failure, levelPath);
 
         if (createDirectory(levelPath, nullptr)) continue;
+        const DWORD error = GetLastError();
+        // What exists already is taken only when it is no link: a level that
+        // leads elsewhere would put the record's file outside the working
+        // directory.
+        if (isLink(levelPath)) return LevelFailed(failure, levelPath);
         bool present = false;
-        switch (ClassifyCreateError(GetLastError())) {
+        switch (ClassifyCreateError(error)) {
             case CreateError::NotFound:
                 present = false;
                 break;
@@ -114,7 +133,7 @@ bool CreateDirChain(const char* base, const char* chain, Failure* failure) {
 }
 
 void RemoveDirChain(const char* base, const char* chain) {
-    if (chain[0] == '\0') return;
+    if (chain[0] == '\0' || ChainHasLink(base, chain)) return;
     const size_t baseLength = std::strlen(base);
     const size_t chainLength = std::strlen(chain);
     // Inputs that do not fit the path buffers name nothing this stub made.

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "win32/outcome.h"
+#include "win32/path_helpers.h"
 
 namespace sfx {
 
@@ -13,23 +14,33 @@ namespace sfx {
 constexpr size_t kLevelPathSize = 256;
 
 // Makes every level of chain (a relative path, each level closed by a
-// backslash) below base. Returns true, or false with the failure recorded
-// (outcome -13, message 9 naming the first level that could not be made);
-// levels made before stay.
+// backslash) below base. A level that exists already counts unless it is a
+// link: nothing is ever written through one. Returns true, or false with the
+// failure recorded (outcome -13, message 9 naming the first level that could
+// not be made or is a link); levels made before stay.
 bool CreateDirChain(const char* base, const char* chain, Failure* failure);
 
 // Removes the levels of chain below base, deepest first; never base itself,
-// and never a directory that is not empty. Leaves the current directory at
+// and never a directory that is not empty. When any level is a link nothing
+// is removed: a removal through it would reach outside base. Leaves the current directory at
 // "c:\" (unless the chain is empty).
 void RemoveDirChain(const char* base, const char* chain);
 
 // True when a file can be created in dir.
 bool IsDirWritable(const char* dir);
 
+// Tells whether a path is a link; IsReparsePoint, or a test's own.
+using IsLinkFn = bool (*)(const char* path);
+
+// True when a level of chain below base (base itself not included) is a
+// link by isLink. A chain too long to join counts as one.
+bool ChainHasLink(const char* base, const char* chain, IsLinkFn isLink = IsReparsePoint);
+
 // CreateDirChain with another directory-creating call in place of
-// CreateDirectoryA, so tests can make a level fail with a chosen error.
+// CreateDirectoryA, so tests can make a level fail with a chosen error, and
+// another link test, since Wine shows no Unix link as a reparse point.
 using CreateDirectoryFn = BOOL(WINAPI*)(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 bool CreateDirChainWith(const char* base, const char* chain, CreateDirectoryFn createDirectory,
-                        Failure* failure);
+                        Failure* failure, IsLinkFn isLink = IsReparsePoint);
 
 }  // namespace sfx

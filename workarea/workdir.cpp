@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "workarea/workdir_access.h"
+
 namespace sfx {
 
 namespace {
@@ -40,9 +42,37 @@ bool OwnFileLength(uint64_t* length) {
     return true;
 }
 
+// True when this process runs as SYSTEM. Asked only where GetTempPath2A
+// exists (Windows 10 and later), so the token's pseudo handle serves.
+bool RunsAsSystem() {
+    static const uint8_t kSystemSid[] = {1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0};
+    // Room for SYSTEM's SID; a token whose user needs more is no SYSTEM's.
+    union {
+        TOKEN_USER user;
+        uint8_t bytes[64];
+    } info;
+    DWORD length = 0;
+    const HANDLE processToken = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4));
+    if (!GetTokenInformation(processToken, TokenUser, &info, sizeof(info), &length)) return false;
+    return std::memcmp(info.user.User.Sid, kSystemSid, sizeof(kSystemSid)) == 0;
+}
+
+// The system's own temporary folder when the stub runs as SYSTEM and the
+// system offers one; empty otherwise.
+void SystemOwnTemp(char* out, DWORD size) {
+    out[0] = '\0';
+    using GetTempPath2Fn = DWORD(WINAPI*)(DWORD, LPSTR);
+    auto getTempPath2 = reinterpret_cast<GetTempPath2Fn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetTempPath2A")));
+    if (getTempPath2 == nullptr || !RunsAsSystem()) return;
+    const DWORD length = getTempPath2(size, out);
+    if (length == 0 || length >= size) out[0] = '\0';
+}
+
 }  // namespace
 
-const DriveQueries kSystemDriveQueries = {SystemDriveType, DriveFreeBytes};
+const DriveQueries kSystemDriveQueries = {SystemDriveType, DriveFreeBytes, SystemOwnTemp,
+                                          CreateDirectoryA};
 
 uint64_t DriveFreeBytes(const char* root) {
     DWORD sectorsPerCluster = 0;
@@ -87,10 +117,15 @@ bool TryWorkDirBase(const char* base, char* workDir, uint64_t requiredBytes,
 
     // Only a directory created here is taken: a name that exists already is
     // passed over for the next number.
+    // Made closed to other users in the same call: there is no moment in
+    // which it carries the base's own access list.
+    SECURITY_ATTRIBUTES closed = {sizeof(closed), const_cast<uint8_t*>(kWorkDirDescriptor), FALSE};
+    const auto createDirectory =
+        queries.createDirectory != nullptr ? queries.createDirectory : CreateDirectoryA;
     char candidate[MAX_PATH];
     for (unsigned n = 0; n <= kLastNumber; ++n) {
         wsprintfA(candidate, "%s%s%04X", copy, kNamePrefix, n);
-        if (CreateDirectoryA(candidate, nullptr)) {
+        if (createDirectory(candidate, &closed)) {
             wsprintfA(workDir, "%s\\", candidate);
             return true;
         }
@@ -109,13 +144,16 @@ bool ChooseWorkDirWith(char* workDir, const DriveQueries& queries) {
     uint64_t requiredBytes = 0;
     if (!OwnFileLength(&requiredBytes)) return false;
 
+    char systemTemp[MAX_PATH];
+    systemTemp[0] = '\0';
+    if (queries.systemTemp != nullptr) queries.systemTemp(systemTemp, sizeof(systemTemp));
     char temp[MAX_PATH];
     const DWORD tempLength = GetEnvironmentVariableA("TEMP", temp, sizeof(temp));
     // A value too long for the buffer would be too long for WorkDir as well.
-    if (tempLength > 0 && tempLength < sizeof(temp) &&
-        TryWorkDirBase(temp, workDir, requiredBytes, queries)) {
-        return true;
-    }
+    if (tempLength == 0 || tempLength >= sizeof(temp)) temp[0] = '\0';
+    const char* first = FirstWorkDirBase(systemTemp[0] != '\0', systemTemp, temp);
+    if (TryWorkDirBase(first, workDir, requiredBytes, queries)) return true;
+    if (first != temp && TryWorkDirBase(temp, workDir, requiredBytes, queries)) return true;
 
     char windowsDir[MAX_PATH];
     const UINT windowsLength = GetWindowsDirectoryA(windowsDir, sizeof(windowsDir));

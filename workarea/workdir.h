@@ -10,8 +10,9 @@ namespace sfx {
 
 constexpr size_t kWorkDirSize = 128;
 
-// Picks and creates a fresh working directory under TEMP or, failing that,
-// under the Windows directory, and writes it with its closing backslash to
+// Picks and creates a fresh working directory, closed to other users, under
+// the system's own temporary folder when run as SYSTEM, then under TEMP or,
+// failing that, under the Windows directory, and writes it with its closing backslash to
 // workDir (kWorkDirSize bytes). Returns false when none could be created;
 // workDir is then empty. The selection only ever takes a directory it made
 // itself, so true also means that this run created workDir.
@@ -20,10 +21,16 @@ bool ChooseWorkDir(char* workDir);
 // The free bytes of the drive with the given root; 0 when they cannot be read.
 uint64_t DriveFreeBytes(const char* root);
 
-// The drive queries the selection makes; tests substitute their own.
+// The system queries the selection makes; tests substitute their own.
 struct DriveQueries {
     UINT (*driveType)(const char* root);
     uint64_t (*freeBytes)(const char* root);
+    // Writes the system's own temporary folder (GetTempPath2A) when the
+    // process runs as SYSTEM and the call exists, else an empty string.
+    void (*systemTemp)(char* out, DWORD size);
+    // Creates a candidate directory; null: CreateDirectoryA. Wine keeps no
+    // access list, so tests look at the one passed here.
+    BOOL(WINAPI* createDirectory)(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 };
 extern const DriveQueries kSystemDriveQueries;
 

@@ -58,8 +58,9 @@ TEST(Launch, CommandLinesAsTheRecorderReceivesThem) {
         {"REC.EXE", "REC.EXE", {"-s", "-pgeheim", "-P", "-Px"}, " -s -P -Px", {"-s", "-P", "-Px"}},
         {"REC.EXE", "REC.EXE  /a   b", {"-s"}, " -s  /a   b", {"-s", "/a", "b"}},
         {"REC.EXE", "rec.exe /SeTuP", {"-s"}, " -s /SeTuP -sms", {"-s", "/SeTuP", "-sms"}},
-        {"REC.EXE", "REC.EXE", {"-s", "\"two words\"", "-f2x.log"}, " -s two words -f2x.log",
-         {"-s", "two", "words", "-f2x.log"}},
+        // An argument with a blank is quoted again and stays whole.
+        {"REC.EXE", "REC.EXE", {"-s", "\"two words\"", "-f2x.log"},
+         " -s \"two words\" -f2x.log", {"-s", "two words", "-f2x.log"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

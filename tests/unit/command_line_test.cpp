@@ -41,8 +41,8 @@ TEST(SetupCommandLine, Table) {
         {"inst.exe /setup", {}, "\"C:\\TEMP\\~EXB0001\\inst.exe\" /setup -sms"},
         {"sub\\mysetup", {}, "\"C:\\TEMP\\~EXB0001\\sub\\mysetup\" -sms"},
         {"set.exe /up", {}, "\"C:\\TEMP\\~EXB0001\\set.exe\" /up"},
-        // An argument that held quoted blanks is passed without its quotes.
-        {"app.exe", {"two words"}, "\"C:\\TEMP\\~EXB0001\\app.exe\" two words"},
+        // An argument that holds a blank is quoted again, so that it stays whole.
+        {"app.exe", {"two words"}, "\"C:\\TEMP\\~EXB0001\\app.exe\" \"two words\""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Build(w, c.command, c.args), c.expected) << c.command;

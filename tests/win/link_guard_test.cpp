@@ -1,0 +1,149 @@
+// Links inside the working directory are never followed. Wine 8 shows a Unix
+// link to a folder as a reparse point (the end-to-end tests plant one) but a
+// link to a file as the file itself, and nobody can plant a link before the
+// extraction of a closed working directory; so the chain's link test is put
+// in through the seam here (WineCannotShow). The silent log's hard-link
+// refusal runs for real.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "res/resource_ids.h"
+#include "win32/messages.h"
+#include "workarea/dir_chain.h"
+#include "support/test_support.h"
+#include "support/win/test_support_win.h"
+
+namespace {
+
+using sfx::test::ScratchDir;
+
+// The level paths that the fake link test calls links.
+std::set<std::string> links;
+std::set<std::string> asked;
+bool FakeIsLink(const char* path) {
+    asked.insert(path);
+    return links.count(path) != 0;
+}
+
+TEST(LinkGuardWineCannotShow, ChainHasLinkTable) {
+    struct Case {
+        const char* chain;
+        std::set<std::string> links;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"", {}, false},
+        {"a\\b\\", {}, false},
+        {"a\\b\\", {"W\\a"}, true},
+        {"a\\b\\", {"W\\a\\b"}, true},
+        // The base itself is not the chain's to judge.
+        {"a\\", {"W"}, false},
+        // Only whole levels are asked about.
+        {"ab\\c\\", {"W\\a"}, false},
+    };
+    for (const Case& c : cases) {
+        links = c.links;
+        EXPECT_EQ(sfx::ChainHasLink("W\\", c.chain, FakeIsLink), c.expected) << c.chain;
+    }
+    // A chain too long to join counts as a link: nothing is done through it.
+    const std::string longChain(MAX_PATH, 'x');
+    EXPECT_TRUE(sfx::ChainHasLink("W\\", longChain.c_str(), FakeIsLink));
+}
+
+BOOL WINAPI AlreadyThere(LPCSTR, LPSECURITY_ATTRIBUTES) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+}
+
+TEST(LinkGuardWineCannotShow, ExistingLevelThatIsALinkFailsTheChain) {
+    ScratchDir dir;
+    const std::string base = dir.path() + "\\";
+    links = {base + "a\\b"};
+    asked.clear();
+    sfx::Failure failure;
+    EXPECT_FALSE(sfx::CreateDirChainWith(base.c_str(), "a\\b\\c\\", AlreadyThere, &failure,
+                                         FakeIsLink));
+    EXPECT_EQ(failure.MessageId, IDS_CANNOT_CREATE_DIR);
+    EXPECT_EQ(std::string(failure.Path), base + "a\\b");
+    // The level below the link was never looked at, let alone made.
+    EXPECT_EQ(asked.count(base + "a\\b\\c"), 0u);
+}
+
+TEST(LinkGuardWineCannotShow, NewlyMadeLevelsAreNotAskedAbout) {
+    ScratchDir dir;
+    const std::string base = dir.path() + "\\";
+    links.clear();
+    asked.clear();
+    sfx::Failure failure;
+    EXPECT_TRUE(sfx::CreateDirChainWith(base.c_str(), "n\\m\\", CreateDirectoryA, &failure,
+                                        FakeIsLink));
+    EXPECT_TRUE(asked.empty());
+}
+
+// The silent log is not written through a second name of a file elsewhere.
+TEST(SilentLogLinks, HardLinkedLogIsNeitherEmptiedNorWritten) {
+    ScratchDir dir;
+    const std::string target = dir / "protected.txt";
+    const std::string log = dir / "SETUP.LOG";
+    HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "keep", 4, &written, nullptr);
+    CloseHandle(file);
+    ASSERT_TRUE(CreateHardLinkA(log.c_str(), target.c_str(), nullptr));
+
+    char logPath[MAX_PATH];
+    lstrcpynA(logPath, log.c_str(), sizeof(logPath));
+    sfx::InitSilentLog(GetModuleHandleA(nullptr), logPath, sizeof(logPath));
+    sfx::MessageSink sink;
+    sink.Instance = GetModuleHandleA(nullptr);
+    sink.SilentMode = true;
+    sink.LogFilePath = logPath;
+    sfx::ReportMessage(sink, nullptr, "a line", "caption", MB_OK);
+
+    char content[16] = {};
+    file = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD read = 0;
+    ReadFile(file, content, sizeof(content) - 1, &read, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(std::string(content, read), "keep");
+}
+
+// A log file of its own is still emptied at the start and written.
+TEST(SilentLogLinks, OwnLogIsEmptiedAndWritten) {
+    ScratchDir dir;
+    const std::string log = dir / "own.log";
+    HANDLE file = CreateFileA(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "old content", 11, &written, nullptr);
+    CloseHandle(file);
+
+    char logPath[MAX_PATH];
+    lstrcpynA(logPath, log.c_str(), sizeof(logPath));
+    sfx::InitSilentLog(GetModuleHandleA(nullptr), logPath, sizeof(logPath));
+    sfx::MessageSink sink;
+    sink.Instance = GetModuleHandleA(nullptr);
+    sink.SilentMode = true;
+    sink.LogFilePath = logPath;
+    sfx::ReportMessage(sink, nullptr, "a line", "caption", MB_OK);
+
+    char content[32] = {};
+    file = CreateFileA(log.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD read = 0;
+    ReadFile(file, content, sizeof(content) - 1, &read, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(std::string(content, read), "a line\r\n");
+}
+
+}  // namespace
