@@ -9,6 +9,7 @@
 
 #include "format/payload_record.h"
 #include "pack/output_file.h"
+#include "pack/pe_checksum.h"
 #include "pack/pe_resource.h"
 #include "pack/source_tree.h"
 #include "zip/crc32.h"
@@ -410,22 +411,56 @@ bool CheckOptions(const PackOptions& options, std::string* error) {
     return true;
 }
 
+// The stub, where its configuration block lies and its header facts. A
+// signed stub is refused: the records behind it and the block break the
+// signature.
 bool LoadStubAndBlock(const std::string& stubPath, std::vector<uint8_t>* stub,
-                      ResourceLocation* block, std::string* error) {
-    return LoadStub(stubPath, stub, error) &&
-           FindConfigResource(stub->data(), stub->size(), block, error);
+                      ResourceLocation* block, PeFacts* facts, std::string* error) {
+    if (!LoadStub(stubPath, stub, error) ||
+        !FindConfigResource(stub->data(), stub->size(), block, error)) {
+        return false;
+    }
+    if (!ReadPeFacts(stub->data(), stub->size(), facts, error)) {
+        *error = "cannot use the stub " + stubPath + ": " + *error;
+        return false;
+    }
+    if (facts->certificateSize != 0) {
+        *error = "the stub " + stubPath +
+                 " is signed; packing would break its signature: pack with the unsigned stub "
+                 "and sign the installer after packing";
+        return false;
+    }
+    return true;
 }
 
-// The files below dir, except the installer being written (a previous one
-// inside the folder is not packed into the next).
+// Where the installer may not go: inside the folder being packed (it would
+// be packed into itself or replace a file being packed), or over anything
+// but a regular file.
+bool CheckOutputPlace(const std::string& dir, const std::string& outPath, std::string* error) {
+    if (IsInsideFolder(outPath, dir)) {
+        *error = "the installer " + outPath + " would be written inside the folder being packed (" +
+                 dir + "): write it elsewhere";
+        return false;
+    }
+    return CheckOutputPath(outPath, error);
+}
+
+// The files below dir; the installer being written must not be one of them
+// (a link or hard link to it).
 bool ListFilesToPack(const std::string& dir, const std::string& outPath,
-                     std::vector<SourceFile>* files, std::string* error) {
-    if (!ListSourceFiles(dir, files, error)) return false;
-    files->erase(std::remove_if(files->begin(), files->end(),
-                                [&](const SourceFile& f) { return SameFile(f.path, outPath); }),
-                 files->end());
+                     SourceSelection* selection, std::vector<SourceFile>* files,
+                     std::string* error) {
+    if (!ListSourceFiles(dir, selection, files, error)) return false;
+    for (const SourceFile& f : *files) {
+        if (SameFile(f.path, outPath)) {
+            *error = "the installer " + outPath + " is the packed file " + f.path +
+                     ": write it elsewhere";
+            return false;
+        }
+    }
     if (files->empty()) {
-        *error = "there is nothing to pack: " + dir + " holds no files";
+        *error = "there is nothing to pack: " + dir + " holds no files" +
+                 (selection->excludes.empty() ? "" : " that are not excluded");
         return false;
     }
     return true;
@@ -543,13 +578,20 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
     *summary = PackSummary();
     std::vector<uint8_t> stub;
     ResourceLocation block;
+    PeFacts facts;
+    SourceSelection selection;
+    selection.excludes = options.excludes;
     std::vector<SourceFile> files;
     std::vector<Item> items;
-    if (!CheckOptions(options, error) || !LoadStubAndBlock(stubPath, &stub, &block, error) ||
-        !ListFilesToPack(dir, outPath, &files, error) ||
-        !MakeItems(files, options, &items, error)) {
+    if (!CheckOptions(options, error) ||
+        !LoadStubAndBlock(stubPath, &stub, &block, &facts, error) ||
+        !CheckOutputPlace(dir, outPath, error)) {
         return false;
     }
+    summary->stubArchitecture = MachineName(facts.machine);
+    const bool listed = ListFilesToPack(dir, outPath, &selection, &files, error);
+    summary->warnings = selection.skipped;
+    if (!listed || !MakeItems(files, options, &items, error)) return false;
     std::vector<std::string> relativeNames;
     PackProgress progress;
     progress.filesTotal = items.size();
@@ -557,7 +599,13 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
         relativeNames.push_back(item.relative);
         progress.bytesTotal += item.file->size;
     }
-    summary->warnings = CheckPayloadNames(options.settings, relativeNames);
+    for (std::string& w : CheckPayloadNames(options.settings, relativeNames)) {
+        summary->warnings.push_back(std::move(w));
+    }
+    if (options.strict && !summary->warnings.empty()) {
+        *error = "--strict: the warnings above are failures; nothing was written";
+        return false;
+    }
 
     const auto stubSize = static_cast<int64_t>(stub.size());
     OutputFile out;
@@ -566,6 +614,7 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
         !WriteRecords(items, options, &writer, &progress, error) ||
         !WriteBlock(options, block, stubSize, static_cast<int64_t>(items.size()), writer, &out,
                     error) ||
+        !WritePeChecksum(&out, writer.offset(), facts.checksumOffset, error) ||
         !out.Commit(error)) {
         return false;
     }
