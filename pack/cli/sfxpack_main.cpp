@@ -292,6 +292,16 @@ int Run(int argc, char** argv) {
     CLI::App* help = app.add_subcommand("help", "show the usage of sfxpack or of a command");
     help->add_option("COMMAND", topic, "pack, list, verify or extract");
 
+    if (!args.empty() && !args[0].empty() && args[0][0] != '-') {
+        try {
+            app.get_subcommand(args[0]);
+        } catch (const CLI::OptionNotFound&) {
+            std::fprintf(stderr,
+                         "sfxpack: unknown command %s: give pack, list, verify, extract or help\n",
+                         args[0].c_str());
+            return 2;
+        }
+    }
     // CLI11 takes the arguments in reverse order.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
