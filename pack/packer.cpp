@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -156,7 +157,13 @@ private:
                 if (!items_[i].streamed) inFlightBytes_ += items_[i].file->size;
             }
             Compressed c;
-            if (!items_[i].streamed) c = CompressItem(items_[i], options_);
+            // An exception (out of memory) ends this item, not the program.
+            try {
+                if (!items_[i].streamed) c = CompressItem(items_[i], options_);
+            } catch (const std::exception& e) {
+                c = Compressed();
+                c.error = "cannot pack " + items_[i].file->path + ": " + e.what();
+            }
             c.done = true;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
