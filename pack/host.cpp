@@ -86,9 +86,8 @@ bool Below(const fs::path& path, const fs::path& root) {
 // Walks one folder of the tree; parts are the folder's parts below the root.
 class TreeWalker {
 public:
-    TreeWalker(const fs::path& root, const fs::path& resolvedRoot, FolderWalk* walk,
-               std::vector<FoundFile>* files)
-        : root_(root), resolvedRoot_(resolvedRoot), walk_(walk), files_(files) {}
+    TreeWalker(const fs::path& resolvedRoot, FolderWalk* walk, std::vector<FoundFile>* files)
+        : resolvedRoot_(resolvedRoot), walk_(walk), files_(files) {}
 
     bool Walk(const fs::path& folder, std::vector<std::string>* parts, std::string* error) {
         std::error_code ec;
@@ -160,7 +159,6 @@ private:
         walk_->skipped.push_back(path.u8string() + " is " + what + ": not packed");
     }
 
-    const fs::path root_;
     const fs::path resolvedRoot_;
     FolderWalk* walk_;
     std::vector<FoundFile>* files_;
@@ -189,7 +187,7 @@ bool ListFolderTree(const std::string& dir, FolderWalk* walk, std::vector<FoundF
     files->clear();
     walk->skipped.clear();
     std::vector<std::string> parts;
-    return TreeWalker(root, resolved, walk, files).Walk(root, &parts, error);
+    return TreeWalker(resolved, walk, files).Walk(root, &parts, error);
 }
 
 bool IsInsideFolder(const std::string& path, const std::string& dir) {
