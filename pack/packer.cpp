@@ -421,14 +421,21 @@ bool CheckOptions(const PackOptions& options, std::string* error) {
 // The stub, where its configuration block lies and its header facts. A
 // signed stub is refused: the records behind it and the block break the
 // signature.
-bool LoadStubAndBlock(const std::string& stubPath, std::vector<uint8_t>* stub,
-                      ResourceLocation* block, PeFacts* facts, std::string* error) {
+bool LoadStubAndBlock(const std::string& stubPath, const std::string& wantedArchitecture,
+                      std::vector<uint8_t>* stub, ResourceLocation* block, PeFacts* facts,
+                      std::string* error) {
     if (!LoadStub(stubPath, stub, error) ||
         !FindConfigResource(stub->data(), stub->size(), block, error)) {
         return false;
     }
     if (!ReadPeFacts(stub->data(), stub->size(), facts, error)) {
         *error = "cannot use the stub " + stubPath + ": " + *error;
+        return false;
+    }
+    const std::string architecture = MachineName(facts->machine);
+    if (!wantedArchitecture.empty() && architecture != wantedArchitecture) {
+        *error = "the stub " + stubPath + " is for " + architecture + ", not for --arch " +
+                 wantedArchitecture;
         return false;
     }
     if (facts->certificateSize != 0) {
@@ -591,7 +598,7 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
     std::vector<SourceFile> files;
     std::vector<Item> items;
     if (!CheckOptions(options, error) ||
-        !LoadStubAndBlock(stubPath, &stub, &block, &facts, error) ||
+        !LoadStubAndBlock(stubPath, options.architecture, &stub, &block, &facts, error) ||
         !CheckOutputPlace(dir, outPath, error)) {
         return false;
     }

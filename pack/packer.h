@@ -39,6 +39,8 @@ struct PackOptions {
     uint64_t windowBytes = 256u << 20;
     // Glob patterns of files and folders left out (see SourceSelection).
     std::vector<std::string> excludes;
+    // When set ("x86" or "x64"), a stub of another architecture is refused.
+    std::string architecture;
     // Every warning is a failure, reported before anything is written.
     bool strict = false;
     // Called on the calling thread after each file, and within large files.

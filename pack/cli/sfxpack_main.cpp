@@ -79,6 +79,7 @@ struct PackCommand {
     // The texts as given (UTF-8), converted once the code page is known.
     std::string run, title, password, prefix;
     bool quiet = false;
+    CLI::Option* archOption = nullptr;
 };
 
 // The pack command's options. Each is one line here: a new option takes a
@@ -87,8 +88,10 @@ void AddPackOptions(CLI::App* pack, PackCommand* c) {
     pack->add_option("DIR", c->dir, "the folder whose files are packed")->required();
     pack->add_option("-o,--output", c->out, "the installer to write")->required();
     pack->add_option("--stub", c->stub, "the stub to build from (default: the shipped stub of --arch)");
-    pack->add_option("--arch", c->arch, "the default stub's architecture: x86 (default) or x64")
-        ->check(CLI::IsMember({"x86", "x64"}));
+    c->archOption =
+        pack->add_option("--arch", c->arch,
+                         "the stub's architecture: x86 (default) or x64; with --stub, checked")
+            ->check(CLI::IsMember({"x86", "x64"}));
     pack->add_option("--run", c->run,
                      "setup program to start after extraction, relative to the extraction folder, "
                      "optionally followed by a blank and its arguments (at most 127 bytes)");
@@ -194,6 +197,9 @@ int RunPack(PackCommand* c) {
 int Pack(PackCommand* command) {
     command->options.archive.level = command->level;
     command->options.threads = command->threads;
+    // The default stub is of --arch anyway; a given one is checked when
+    // --arch is given too.
+    if (command->archOption->count() > 0) command->options.architecture = command->arch;
     std::string error;
     if (!ParseTime(command, &error) || !StoreTexts(command, &error)) return Fail(error);
     if (command->stub.empty() && !sfx::pack::FindDefaultStub(command->arch, &command->stub)) {

@@ -149,6 +149,8 @@ TEST_F(SfxpackCli, BadInputsFailWithAClearMessage) {
         {{"pack", "--stub", tmp_ / "signed.exe", "-o", tmp_ / "x.exe", pay_}, 1,
          "is signed; packing would break its signature: pack with the unsigned stub and sign "
          "the installer after packing"},
+        {{"pack", "--stub", stub_, "--arch", "x86", "-o", tmp_ / "x.exe", pay_}, 1,
+         "the stub " + stub_ + " is for x64, not for --arch x86"},
         {{"pack", "--stub", stub_, "-o", tmp_ / "x.exe", tmp_ / "a-file"}, 1,
          tmp_ / "a-file" + " is not a folder"},
         {{"pack", "--stub", stub_, "-o", tmp_ / "x.exe", tmp_ / "missing"}, 1,
