@@ -1,8 +1,13 @@
 #include "pack/host.h"
 
+#include "pack/installer_reader.h"  // IsValidDosDateTime
+#include "pack/source_tree.h"      // DosDateTimeToUnix
+
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -16,6 +21,7 @@
 #include <shellapi.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -69,35 +75,295 @@ bool ModificationTime(const std::string& path, int64_t* unixTime) {
     return true;
 }
 
-bool ListFolderTree(const std::string& dir, std::vector<FoundFile>* files, std::string* error) {
+namespace {
+
+std::string Reason(const std::error_code& ec) { return ec.message(); }
+
+// Whether path (resolved) is root or lies below it (resolved).
+bool Below(const fs::path& path, const fs::path& root) {
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+        if (r->empty()) continue;  // a trailing separator
+        if (p == path.end() || *p != *r) return false;
+    }
+    return true;
+}
+
+// Walks one folder of the tree; parts are the folder's parts below the root.
+class TreeWalker {
+public:
+    TreeWalker(const fs::path& resolvedRoot, FolderWalk* walk, std::vector<FoundFile>* files)
+        : resolvedRoot_(resolvedRoot), walk_(walk), files_(files) {}
+
+    bool Walk(const fs::path& folder, std::vector<std::string>* parts, std::string* error) {
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            parts->push_back(it->path().filename().u8string());
+            const bool ok = Entry(it->path(), parts, error);
+            parts->pop_back();
+            if (!ok) return false;
+        }
+        if (ec) {
+            *error = "cannot read " + folder.u8string() + ": " + Reason(ec);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool Entry(const fs::path& path, std::vector<std::string>* parts, std::string* error) {
+        if (walk_->excluded && walk_->excluded(*parts)) return true;
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(path, ec);
+        if (ec) {
+            *error = "cannot read " + path.u8string() + ": " + Reason(ec);
+            return false;
+        }
+        if (fs::is_directory(st)) return Walk(path, parts, error);
+        if (fs::is_regular_file(st)) return Add(path, *parts, error);
+        if (fs::is_symlink(st)) return Link(path, *parts, error);
+        Skip(path, "a special file (FIFO, socket or device)");
+        return true;
+    }
+
+    // A link to a regular file inside the folder is packed under the link's
+    // name; every other link is skipped.
+    bool Link(const fs::path& path, const std::vector<std::string>& parts, std::string* error) {
+        std::error_code ec;
+        const fs::path target = fs::canonical(path, ec);
+        if (ec) {
+            Skip(path, "a symbolic link that leads nowhere");
+            return true;
+        }
+        if (!Below(target, resolvedRoot_)) {
+            Skip(path, "a symbolic link that leads out of the folder");
+            return true;
+        }
+        const fs::file_status st = fs::status(target, ec);
+        if (!ec && fs::is_regular_file(st)) return Add(path, parts, error);
+        Skip(path, fs::is_directory(st) ? "a symbolic link to a folder"
+                                        : "a symbolic link to a special file");
+        return true;
+    }
+
+    bool Add(const fs::path& path, const std::vector<std::string>& parts, std::string* error) {
+        FoundFile f;
+        f.path = path.u8string();
+        f.parts = parts;
+        std::error_code ec;
+        f.size = fs::file_size(path, ec);
+        if (ec || !ModificationTime(f.path, &f.modified)) {
+            *error = "cannot read " + f.path + ": " + (ec ? Reason(ec) : SystemReason());
+            return false;
+        }
+        files_->push_back(std::move(f));
+        return true;
+    }
+
+    void Skip(const fs::path& path, const char* what) {
+        walk_->skipped.push_back(path.u8string() + " is " + what + ": not packed");
+    }
+
+    const fs::path resolvedRoot_;
+    FolderWalk* walk_;
+    std::vector<FoundFile>* files_;
+};
+
+}  // namespace
+
+bool ListFolderTree(const std::string& dir, FolderWalk* walk, std::vector<FoundFile>* files,
+                    std::string* error) {
     std::error_code ec;
     const fs::path root = fs::u8path(dir);
-    if (!fs::is_directory(root, ec)) {
-        *error = "no such folder: " + dir;
+    const fs::file_status st = fs::status(root, ec);
+    if (ec) {
+        *error = "cannot read " + dir + ": " + Reason(ec);
+        return false;
+    }
+    if (!fs::is_directory(st)) {
+        *error = dir + " is not a folder: give the folder whose files are to be packed";
+        return false;
+    }
+    const fs::path resolved = fs::canonical(root, ec);
+    if (ec) {
+        *error = "cannot read " + dir + ": " + Reason(ec);
         return false;
     }
     files->clear();
-    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        FoundFile f;
-        f.path = it->path().u8string();
-        for (const fs::path& part : it->path().lexically_relative(root)) {
-            f.parts.push_back(part.u8string());
-        }
-        f.size = it->file_size(ec);
-        if (ec || !ModificationTime(f.path, &f.modified)) {
-            *error = "cannot read the size and time of " + f.path +
-                     (ec ? ": " + ec.message() : ": " + SystemReason());
-            return false;
-        }
-        files->push_back(std::move(f));
+    walk->skipped.clear();
+    std::vector<std::string> parts;
+    return TreeWalker(resolved, walk, files).Walk(root, &parts, error);
+}
+
+bool IsInsideFolder(const std::string& path, const std::string& dir) {
+    std::error_code ec;
+    const fs::path resolvedDir = fs::canonical(fs::u8path(dir), ec);
+    if (ec) return false;
+    const fs::path resolvedPath = fs::weakly_canonical(fs::absolute(fs::u8path(path), ec), ec);
+    return !ec && Below(resolvedPath, resolvedDir);
+}
+
+namespace {
+
+fs::path FolderOf(const std::string& path) {
+    fs::path folder = fs::u8path(path).parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+}  // namespace
+
+bool CheckOutputPath(const std::string& path, std::string* error) {
+    std::error_code ec;
+    const fs::path folder = FolderOf(path);
+    const fs::file_status folderStatus = fs::status(folder, ec);
+    if (ec || !fs::is_directory(folderStatus)) {
+        *error = "cannot write " + path + ": " +
+                 (ec ? "its folder " + folder.u8string() + ": " + Reason(ec)
+                     : folder.u8string() + " is not a folder");
+        return false;
     }
-    if (ec) {
-        *error = "cannot read the folder " + dir + ": " + ec.message();
+    const fs::file_status st = fs::status(fs::u8path(path), ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        *error = "cannot write " + path + ": " + Reason(ec);
+        return false;
+    }
+    if (!ec && !fs::is_regular_file(st)) {
+        *error = "cannot write " + path + ": it exists and is " +
+                 (fs::is_directory(st) ? "a folder" : "not a regular file") +
+                 "; give the name of the installer to write";
         return false;
     }
     return true;
+}
+
+#ifdef _WIN32
+
+std::FILE* CreateFileBeside(const std::string& path, std::string* tempPath, std::string* error) {
+    const fs::path folder = FolderOf(path);
+    const std::wstring base = L"." + fs::u8path(path).filename().wstring() + L".sfxpack-";
+    for (unsigned i = 0; i < 1000; ++i) {
+        const std::wstring name = base + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(i);
+        const fs::path temp = folder / name;
+        // Shared for deletion, so that an interrupt can remove it while open.
+        HANDLE h = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS) continue;
+            *error = "cannot write " + path + ": " +
+                     std::system_category().message(static_cast<int>(GetLastError()));
+            return nullptr;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), 0);
+        std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "w+b");
+        if (file == nullptr) {
+            if (fd < 0) CloseHandle(h); else _close(fd);
+            DeleteFileW(temp.c_str());
+            *error = "cannot write " + path + ": " + SystemReason();
+            return nullptr;
+        }
+        *tempPath = temp.u8string();
+        return file;
+    }
+    *error = "cannot write " + path + ": no free temporary name in its folder";
+    return nullptr;
+}
+
+#else
+
+std::FILE* CreateFileBeside(const std::string& path, std::string* tempPath, std::string* error) {
+    const fs::path folder = FolderOf(path);
+    std::string name =
+        (folder / ("." + fs::path(path).filename().string() + ".sfxpack-XXXXXX")).string();
+    const int fd = mkstemp(&name[0]);
+    if (fd < 0) {
+        *error = "cannot write " + path + ": " + SystemReason();
+        return nullptr;
+    }
+    // mkstemp makes the file private; the installer gets the usual
+    // permissions, as a file created by open would.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    std::FILE* file = fdopen(fd, "w+b");
+    if (file == nullptr) {
+        *error = "cannot write " + path + ": " + SystemReason();
+        close(fd);
+        unlink(name.c_str());
+        return nullptr;
+    }
+    *tempPath = name;
+    return file;
+}
+
+#endif
+
+// The interrupt handler reaches only this process-wide state: the path as a
+// fixed buffer, set before the handler is armed.
+namespace {
+
+#ifdef _WIN32
+wchar_t gInterruptPath[32768];
+#else
+char gInterruptPath[4096];
+#endif
+volatile std::sig_atomic_t gInterruptArmed = 0;
+
+#ifdef _WIN32
+
+BOOL WINAPI ConsoleInterrupt(DWORD) {
+    if (gInterruptArmed) DeleteFileW(gInterruptPath);
+    return FALSE;  // the default handler ends the process
+}
+
+#else
+
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gPreviousActions[3];
+
+void OnInterrupt(int signal) {
+    if (gInterruptArmed) unlink(gInterruptPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+#endif
+
+}  // namespace
+
+RemoveOnInterrupt::RemoveOnInterrupt(const std::string& path) {
+#ifdef _WIN32
+    const std::wstring wide = fs::u8path(path).wstring();
+    if (wide.size() >= sizeof(gInterruptPath) / sizeof(gInterruptPath[0])) return;
+    wcscpy(gInterruptPath, wide.c_str());
+    gInterruptArmed = 1;
+    SetConsoleCtrlHandler(ConsoleInterrupt, TRUE);
+#else
+    if (path.size() >= sizeof(gInterruptPath)) return;
+    std::memcpy(gInterruptPath, path.c_str(), path.size() + 1);
+    gInterruptArmed = 1;
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < 3; ++i) sigaction(kInterruptSignals[i], &action, &gPreviousActions[i]);
+#endif
+}
+
+RemoveOnInterrupt::~RemoveOnInterrupt() {
+    if (!gInterruptArmed) return;
+#ifdef _WIN32
+    SetConsoleCtrlHandler(ConsoleInterrupt, FALSE);
+#else
+    for (size_t i = 0; i < 3; ++i) sigaction(kInterruptSignals[i], &gPreviousActions[i], nullptr);
+#endif
+    gInterruptArmed = 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::u8path(path), ec);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -109,7 +375,7 @@ bool RenameFile(const std::string& from, const std::string& to, std::string* err
     std::error_code ec;
     fs::rename(fs::u8path(from), fs::u8path(to), ec);
     if (ec) {
-        *error = "cannot rename " + from + " to " + to + ": " + ec.message();
+        *error = "cannot write " + to + ": " + ec.message();
         return false;
     }
     return true;
@@ -127,6 +393,29 @@ bool LocalTime(int64_t unixTime, std::tm* out) {
 #else
     return localtime_r(&t, out) != nullptr;
 #endif
+}
+
+bool UtcTime(int64_t unixTime, std::tm* out) {
+    const std::time_t t = static_cast<std::time_t>(unixTime);
+#ifdef _WIN32
+    return gmtime_s(out, &t) == 0;
+#else
+    return gmtime_r(&t, out) != nullptr;
+#endif
+}
+
+bool EnvironmentVariable(const char* name, std::string* value) {
+#ifdef _WIN32
+    const std::wstring wide(name, name + std::strlen(name));
+    const wchar_t* v = _wgetenv(wide.c_str());
+    if (v == nullptr) return false;
+    *value = fs::path(v).u8string();
+#else
+    const char* v = std::getenv(name);
+    if (v == nullptr) return false;
+    *value = v;
+#endif
+    return true;
 }
 
 bool StderrIsTerminal() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,19 +45,67 @@ struct FoundFile {
     int64_t modified = 0;            // last modification, seconds since 1970 UTC
 };
 
+// How ListFolderTree walks a folder.
+struct FolderWalk {
+    // Whether an item (its parts below the folder) is left out, with
+    // everything below it.
+    std::function<bool(const std::vector<std::string>& parts)> excluded;
+    // Items that are not packed, each a sentence naming the path and why:
+    // symbolic links that lead to a folder, out of the folder or nowhere,
+    // and special files (FIFOs, sockets, devices).
+    std::vector<std::string> skipped;
+};
+
 // Every regular file below dir, at any depth, in the order the system lists
-// them. Fails with a sentence when dir is no folder or cannot be read.
-bool ListFolderTree(const std::string& dir, std::vector<FoundFile>* files, std::string* error);
+// them. A symbolic link to a regular file inside dir is followed; any other
+// link and any special file is skipped and named in walk->skipped. Fails
+// with a sentence naming the path and the system's reason when dir is no
+// folder or anything below it cannot be read.
+bool ListFolderTree(const std::string& dir, FolderWalk* walk, std::vector<FoundFile>* files,
+                    std::string* error);
+
+// Whether path (which need not exist) lies inside the folder dir or is it,
+// both resolved through links.
+bool IsInsideFolder(const std::string& path, const std::string& dir);
+
+// Checks, before anything is written, that an output can be written at
+// path: its folder exists, and path is missing or a regular file (not a
+// folder, a device or a FIFO).
+bool CheckOutputPath(const std::string& path, std::string* error);
+
+// Creates a new file of a unique name in the folder of path, exclusively,
+// open for reading and writing; *tempPath is its name.
+std::FILE* CreateFileBeside(const std::string& path, std::string* tempPath, std::string* error);
+
+// Removes a file when the program is interrupted (SIGINT, SIGTERM, SIGHUP;
+// on Windows, Ctrl+C and closing the console) while the object lives, then
+// ends the program as the signal would. One at a time: the signal handler
+// can only reach process-wide state.
+class RemoveOnInterrupt {
+public:
+    explicit RemoveOnInterrupt(const std::string& path);
+    ~RemoveOnInterrupt();
+    RemoveOnInterrupt(const RemoveOnInterrupt&) = delete;
+    RemoveOnInterrupt& operator=(const RemoveOnInterrupt&) = delete;
+};
+
+// Whether path names a regular file (through links).
+bool IsRegularFile(const std::string& path);
 
 // Whether both paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
 
-// Renames from to to, replacing it; removes a file and ignores failure.
+// Renames from to to, replacing it in one step (the error names to alone);
+// removes a file and ignores failure.
 bool RenameFile(const std::string& from, const std::string& to, std::string* error);
 void RemoveFile(const std::string& path);
 
-// The broken-down local time of a time_t.
+// The broken-down local time of a time_t, and the same in UTC.
 bool LocalTime(int64_t unixTime, std::tm* out);
+bool UtcTime(int64_t unixTime, std::tm* out);
+
+// The value of an environment variable; false when it is not set.
+bool EnvironmentVariable(const char* name, std::string* value);
 
 // Whether stderr goes to a terminal (for the progress bar).
 bool StderrIsTerminal();

@@ -384,4 +384,13 @@ bool InstallerReader::ExpandMember(const RecordInfo& r,
     return true;
 }
 
+bool InstallerReader::ReadHeaderFacts(PeFacts* facts, std::string* error) {
+    std::vector<uint8_t> headers(static_cast<size_t>(std::min<int64_t>(fileSize_, 4096)));
+    if (!ReadAt(0, headers.data(), headers.size())) {
+        *error = "cannot read the PE headers";
+        return false;
+    }
+    return ReadPeFacts(headers.data(), headers.size(), facts, error);
+}
+
 }  // namespace sfx::pack

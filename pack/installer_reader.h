@@ -79,6 +79,10 @@ public:
                       const std::function<bool(const uint8_t*, size_t)>& sink,
                       std::string* error);
 
+    // The PE header facts of the stub part: its machine and whether the
+    // file carries a certificate table (a signature), and where.
+    bool ReadHeaderFacts(PeFacts* facts, std::string* error);
+
 private:
     bool ReadAt(int64_t offset, void* buffer, size_t size);
     // The archive reader's view of the record's Data.

@@ -6,6 +6,7 @@
 #include "pack/codepage.h"
 #include "pack/identity.h"
 #include "pack/installer_reader.h"
+#include "pack/verify.h"
 
 namespace sfx::pack {
 
@@ -52,6 +53,9 @@ bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) 
     if (!reader.Open(path, error)) return false;
     const ConfigBlock& b = reader.block();
     std::fprintf(out, "installer       %s (%" PRId64 " bytes)\n", path.c_str(), reader.fileSize());
+    PeFacts pe;
+    if (!reader.ReadHeaderFacts(&pe, error)) return false;
+    std::fprintf(out, "stub            %s\n", MachineName(pe.machine).c_str());
     if (!reader.HasKnownLayout()) return reader.CheckBlock(error);
     std::fprintf(out, "setup command   %s\n", Text(b.SetupCommand).c_str());
     std::fprintf(out, "product title   %s\n", Text(b.ProductTitle).c_str());
@@ -81,7 +85,9 @@ bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) 
         packed += m.packedSize;
         offset = r.end;
     }
-    std::fprintf(out, "%10" PRIu64 " %10" PRIu64 "  %d files\n", size, packed, b.RecordCount);
+    std::fprintf(out, "%10" PRIu64 " %10" PRIu64 "  %d file%s\n", size, packed, b.RecordCount,
+                 b.RecordCount == 1 ? "" : "s");
+    std::fprintf(out, "signature       %s\n", DescribeSignature(pe, offset).c_str());
     return true;
 }
 

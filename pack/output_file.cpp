@@ -10,15 +10,16 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Fail(const char* what, std::string* error) {
-    *error = std::string("cannot ") + what + " " + tempPath_ + ": " + SystemReason();
+    *error = std::string("cannot ") + what + " " + path_ + ": " + SystemReason();
     return false;
 }
 
 bool OutputFile::Create(const std::string& path, std::string* error) {
     path_ = path;
-    tempPath_ = path + ".sfxpack-partial";
-    file_ = OpenUtf8(tempPath_, "wb");
-    if (file_ == nullptr) return Fail("create", error);
+    if (!CheckOutputPath(path, error)) return false;
+    file_ = CreateFileBeside(path, &tempPath_, error);
+    if (file_ == nullptr) return false;
+    interruptGuard_.reset(new RemoveOnInterrupt(tempPath_));
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
     return true;
 }
@@ -30,6 +31,12 @@ bool OutputFile::Write(const void* data, size_t size, std::string* error) {
 
 bool OutputFile::WriteAt(int64_t offset, const void* data, size_t size, std::string* error) {
     return Seek(offset, error) && Write(data, size, error);
+}
+
+bool OutputFile::ReadAt(int64_t offset, void* data, size_t size, std::string* error) {
+    if (!Seek(offset, error)) return false;
+    if (std::fread(data, 1, size, file_) != size) return Fail("read back", error);
+    return true;
 }
 
 bool OutputFile::Seek(int64_t offset, std::string* error) {
@@ -52,6 +59,7 @@ bool OutputFile::Commit(std::string* error) {
         RemoveFile(tempPath_);
         return false;
     }
+    interruptGuard_.reset();
     return true;
 }
 

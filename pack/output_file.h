@@ -1,17 +1,21 @@
-// The installer being written: under a temporary name beside its final one,
-// renamed into place only when complete.
+// The installer being written: under a unique temporary name in the folder
+// of its final one, renamed into place in one step only when complete, so
+// that a reader never sees a partial installer and two runs writing the same
+// output never mix their bytes. The temporary file goes on failure and on an
+// interrupt.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "pack/host.h"  // SeekFile and TellFile, for the reading side
 
 namespace sfx::pack {
 
-// Every call that fails sets *error to a sentence naming the file and the
-// system's reason.
+// Every call that fails sets *error to a sentence naming the output (not the
+// temporary name) and the system's reason.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -19,10 +23,14 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // Refuses an output that exists and is not a regular file, or whose
+    // folder is missing.
     bool Create(const std::string& path, std::string* error);
     bool Write(const void* data, size_t size, std::string* error);
     // Writes at offset; the position is then behind what was written.
     bool WriteAt(int64_t offset, const void* data, size_t size, std::string* error);
+    // Reads what was written at offset; the position is then behind it.
+    bool ReadAt(int64_t offset, void* data, size_t size, std::string* error);
     bool Seek(int64_t offset, std::string* error);
     int64_t Tell();
     // Flushes, closes and renames the file to its final name.
@@ -34,6 +42,7 @@ private:
     std::FILE* file_ = nullptr;
     std::string path_;
     std::string tempPath_;
+    std::unique_ptr<RemoveOnInterrupt> interruptGuard_;
 };
 
 }  // namespace sfx::pack

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "format/payload_record.h"
 #include "pack/output_file.h"
+#include "pack/pe_checksum.h"
 #include "pack/pe_resource.h"
 #include "pack/source_tree.h"
 #include "zip/crc32.h"
@@ -155,7 +157,13 @@ private:
                 if (!items_[i].streamed) inFlightBytes_ += items_[i].file->size;
             }
             Compressed c;
-            if (!items_[i].streamed) c = CompressItem(items_[i], options_);
+            // An exception (out of memory) ends this item, not the program.
+            try {
+                if (!items_[i].streamed) c = CompressItem(items_[i], options_);
+            } catch (const std::exception& e) {
+                c = Compressed();
+                c.error = "cannot pack " + items_[i].file->path + ": " + e.what();
+            }
             c.done = true;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -410,28 +418,68 @@ bool CheckOptions(const PackOptions& options, std::string* error) {
     return true;
 }
 
-// The stub with the identity written into its resources, and where its
-// configuration block lies then.
-bool LoadStubAndBlock(const std::string& stubPath, const IdentitySettings& identity,
-                      std::vector<uint8_t>* stub, ResourceLocation* block, std::string* error) {
-    if (!LoadStub(stubPath, stub, error)) return false;
+// The stub with the identity written into its resources, where its
+// configuration block lies then, and its header facts. A signed stub is
+// refused: the records behind it and the block break the signature.
+bool LoadStubAndBlock(const std::string& stubPath, const std::string& wantedArchitecture,
+                      const IdentitySettings& identity, std::vector<uint8_t>* stub,
+                      ResourceLocation* block, PeFacts* facts, std::string* error) {
+    if (!LoadStub(stubPath, stub, error) ||
+        !FindConfigResource(stub->data(), stub->size(), block, error)) {
+        return false;
+    }
+    if (!ReadPeFacts(stub->data(), stub->size(), facts, error)) {
+        *error = "cannot use the stub " + stubPath + ": " + *error;
+        return false;
+    }
+    const std::string architecture = MachineName(facts->machine);
+    if (!wantedArchitecture.empty() && architecture != wantedArchitecture) {
+        *error = "the stub " + stubPath + " is for " + architecture + ", not for --arch " +
+                 wantedArchitecture;
+        return false;
+    }
+    if (facts->certificateSize != 0) {
+        *error = "the stub " + stubPath +
+                 " is signed; packing would break its signature: pack with the unsigned stub "
+                 "and sign the installer after packing";
+        return false;
+    }
     if (!ApplyIdentity(stub, identity, error)) {
         *error = "cannot give the stub " + stubPath + " the installer's identity: " + *error;
         return false;
     }
+    // The identity may have moved the resources: the block is found anew.
     return FindConfigResource(stub->data(), stub->size(), block, error);
 }
 
-// The files below dir, except the installer being written (a previous one
-// inside the folder is not packed into the next).
+// Where the installer may not go: inside the folder being packed (it would
+// be packed into itself or replace a file being packed), or over anything
+// but a regular file.
+bool CheckOutputPlace(const std::string& dir, const std::string& outPath, std::string* error) {
+    if (IsInsideFolder(outPath, dir)) {
+        *error = "the installer " + outPath + " would be written inside the folder being packed (" +
+                 dir + "): write it elsewhere";
+        return false;
+    }
+    return CheckOutputPath(outPath, error);
+}
+
+// The files below dir; the installer being written must not be one of them
+// (a link or hard link to it).
 bool ListFilesToPack(const std::string& dir, const std::string& outPath,
-                     std::vector<SourceFile>* files, std::string* error) {
-    if (!ListSourceFiles(dir, files, error)) return false;
-    files->erase(std::remove_if(files->begin(), files->end(),
-                                [&](const SourceFile& f) { return SameFile(f.path, outPath); }),
-                 files->end());
+                     SourceSelection* selection, std::vector<SourceFile>* files,
+                     std::string* error) {
+    if (!ListSourceFiles(dir, selection, files, error)) return false;
+    for (const SourceFile& f : *files) {
+        if (SameFile(f.path, outPath)) {
+            *error = "the installer " + outPath + " is the packed file " + f.path +
+                     ": write it elsewhere";
+            return false;
+        }
+    }
     if (files->empty()) {
-        *error = "there is nothing to pack: " + dir + " holds no files";
+        *error = "there is nothing to pack: " + dir + " holds no files" +
+                 (selection->excludes.empty() ? "" : " that are not excluded");
         return false;
     }
     return true;
@@ -549,14 +597,21 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
     *summary = PackSummary();
     std::vector<uint8_t> stub;
     ResourceLocation block;
+    PeFacts facts;
+    SourceSelection selection;
+    selection.excludes = options.excludes;
     std::vector<SourceFile> files;
     std::vector<Item> items;
     if (!CheckOptions(options, error) ||
-        !LoadStubAndBlock(stubPath, options.identity, &stub, &block, error) ||
-        !ListFilesToPack(dir, outPath, &files, error) ||
-        !MakeItems(files, options, &items, error)) {
+        !LoadStubAndBlock(stubPath, options.architecture, options.identity, &stub, &block,
+                          &facts, error) ||
+        !CheckOutputPlace(dir, outPath, error)) {
         return false;
     }
+    summary->stubArchitecture = MachineName(facts.machine);
+    const bool listed = ListFilesToPack(dir, outPath, &selection, &files, error);
+    summary->warnings = selection.skipped;
+    if (!listed || !MakeItems(files, options, &items, error)) return false;
     std::vector<std::string> relativeNames;
     PackProgress progress;
     progress.filesTotal = items.size();
@@ -564,7 +619,13 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
         relativeNames.push_back(item.relative);
         progress.bytesTotal += item.file->size;
     }
-    summary->warnings = CheckPayloadNames(options.settings, relativeNames);
+    for (std::string& w : CheckPayloadNames(options.settings, relativeNames)) {
+        summary->warnings.push_back(std::move(w));
+    }
+    if (options.strict && !summary->warnings.empty()) {
+        *error = "--strict: the warnings above are failures; nothing was written";
+        return false;
+    }
 
     const auto stubSize = static_cast<int64_t>(stub.size());
     OutputFile out;
@@ -573,6 +634,7 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
         !WriteRecords(items, options, &writer, &progress, error) ||
         !WriteBlock(options, block, stubSize, static_cast<int64_t>(items.size()), writer, &out,
                     error) ||
+        !WritePeChecksum(&out, writer.offset(), facts.checksumOffset, error) ||
         !out.Commit(error)) {
         return false;
     }

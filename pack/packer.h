@@ -41,6 +41,12 @@ struct PackOptions {
     // At most this many bytes of source files are in memory at once (a larger
     // file below streamThreshold is taken alone).
     uint64_t windowBytes = 256u << 20;
+    // Glob patterns of files and folders left out (see SourceSelection).
+    std::vector<std::string> excludes;
+    // When set ("x86" or "x64"), a stub of another architecture is refused.
+    std::string architecture;
+    // Every warning is a failure, reported before anything is written.
+    bool strict = false;
     // Called on the calling thread after each file, and within large files.
     std::function<void(const PackProgress&)> progress;
 };
@@ -50,6 +56,7 @@ struct PackSummary {
     uint64_t inputBytes = 0;
     int64_t installerSize = 0;
     int64_t stubSize = 0;
+    std::string stubArchitecture;  // "x86" or "x64"
     std::vector<std::string> warnings;
 };
 
@@ -57,7 +64,9 @@ struct PackSummary {
 // stub at stubPath. Each file becomes one record named pathPrefix followed by
 // its relative path with backslashes, in the order of the names. The
 // installer is written under a temporary name beside outPath and renamed when
-// complete; nothing is left behind on failure.
+// complete, with its PE checksum; nothing is left behind on failure. Refused
+// before anything is compressed: an output inside dir or that is not a
+// regular file, a signed stub, and under options.strict any warning.
 bool PackDirectory(const std::string& stubPath, const std::string& dir,
                    const PackOptions& options, const std::string& outPath, std::string* error);
 bool PackDirectory(const std::string& stubPath, const std::string& dir,

@@ -1,6 +1,7 @@
 #include "pack/pe_resource.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "format/config_block.h"
 #include "format/le32.h"
@@ -252,6 +253,38 @@ bool FindConfigResource(const uint8_t* data, size_t size, ResourceLocation* loca
     location->fileOffset = offset;
     location->size = dataSize;
     return true;
+}
+
+bool ReadPeFacts(const uint8_t* data, size_t size, PeFacts* facts, std::string* error) {
+    const ImageView image(data, size);
+    PeHeaders pe;
+    if (!ReadPeHeaders(image, data, &pe, error)) return false;
+    const uint16_t magic = image.U16(pe.optional);
+    // The data directories' count, then the directories; the certificate
+    // table is the fifth.
+    const size_t dirCountAt = pe.optional + (magic == 0x20B ? 108 : 92);
+    const size_t optionalEnd = pe.optional + pe.optionalSize;
+    if ((magic != 0x10B && magic != 0x20B) || dirCountAt + 4 > optionalEnd) {
+        *error = "unknown or truncated PE optional header";
+        return false;
+    }
+    *facts = PeFacts();
+    facts->machine = image.U16(pe.optional - 20);
+    facts->checksumOffset = pe.optional + 64;
+    const size_t certificateAt = dirCountAt + 4 + 4 * 8;
+    if (image.U32(dirCountAt) > 4 && certificateAt + 8 <= optionalEnd) {
+        facts->certificateOffset = image.U32(certificateAt);
+        facts->certificateSize = image.U32(certificateAt + 4);
+    }
+    return true;
+}
+
+std::string MachineName(uint16_t machine) {
+    if (machine == 0x14C) return "x86";
+    if (machine == 0x8664) return "x64";
+    char buf[24];
+    std::snprintf(buf, sizeof(buf), "machine 0x%04X", machine);
+    return buf;
 }
 
 }  // namespace sfx::pack

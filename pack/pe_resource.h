@@ -24,4 +24,19 @@ bool FindConfigResource(const uint8_t* image, size_t imageSize, ResourceLocation
 // are not a PE image.
 bool PeFileExtent(const uint8_t* image, size_t imageSize, size_t* extent, std::string* error);
 
+// The header fields of a PE image that the packer checks and writes besides
+// its resources.
+struct PeFacts {
+    uint16_t machine = 0;             // 0x14C i686, 0x8664 x86-64
+    size_t checksumOffset = 0;        // where the optional header's CheckSum lies
+    uint32_t certificateOffset = 0;   // the certificate table (a signature): a file
+    uint32_t certificateSize = 0;     // offset and size, both 0 when unsigned
+};
+
+// Reads the facts from the first bytes of the file (at least the headers).
+bool ReadPeFacts(const uint8_t* image, size_t imageSize, PeFacts* facts, std::string* error);
+
+// "x86" for i686, "x64" for x86-64, else "machine 0x...".
+std::string MachineName(uint16_t machine);
+
 }  // namespace sfx::pack

@@ -93,7 +93,7 @@ bool WindowsAllows(const std::string& relativeName, std::string* why) {
 const char kTimeForm[] = "give the time as YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS] or @SECONDS";
 const char kTimeYears[] = "the time must lie in the years 1980 to 2107";
 
-// "@SECONDS" since 1970 UTC, as this machine's local time.
+// "@SECONDS" since 1970 UTC, as that UTC time.
 bool ParseUnixSeconds(const std::string& text, uint16_t* dosDate, uint16_t* dosTime,
                       std::string* error) {
     if (text.size() < 2 || text.size() > 13) {
@@ -109,11 +109,12 @@ bool ParseUnixSeconds(const std::string& text, uint16_t* dosDate, uint16_t* dosT
         seconds = seconds * 10 + (text[i] - '0');
     }
     std::tm tm = {};
-    if (!LocalTime(seconds, &tm) || tm.tm_year < 80 || tm.tm_year > 207) {
+    if (!UtcTime(seconds, &tm) || tm.tm_year < 80 || tm.tm_year > 207) {
         *error = kTimeYears;
         return false;
     }
-    ToDosDateTime(seconds, dosDate, dosTime);
+    *dosDate = MakeDosDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    *dosTime = MakeDosTime(tm.tm_hour, tm.tm_min, tm.tm_sec);
     return true;
 }
 
@@ -194,9 +195,49 @@ bool CheckWindowsName(const std::string& relativeName, std::string* error) {
     return false;
 }
 
+bool GlobMatches(const char* p, const char* t) {
+    for (; *p != '\0'; ++p, ++t) {
+        if (*p == '*') {
+            const bool acrossParts = p[1] == '*';
+            const char* rest = acrossParts ? p + 2 : p + 1;
+            for (;; ++t) {
+                if (GlobMatches(rest, t)) return true;
+                if (*t == '\0' || (*t == '/' && !acrossParts)) return false;
+            }
+        }
+        if (*t == '\0' || (*p == '?' ? *t == '/' : *p != *t)) return false;
+    }
+    return *t == '\0';
+}
+
+bool IsExcluded(const std::vector<std::string>& patterns, const std::vector<std::string>& parts) {
+    if (patterns.empty() || parts.empty()) return false;
+    std::string path;
+    for (const std::string& part : parts) path += (path.empty() ? "" : "/") + part;
+    for (const std::string& pattern : patterns) {
+        const bool whole = pattern.find('/') != std::string::npos;
+        const std::string p = !pattern.empty() && pattern[0] == '/' ? pattern.substr(1) : pattern;
+        if (GlobMatches(p.c_str(), whole ? path.c_str() : parts.back().c_str())) return true;
+    }
+    return false;
+}
+
 bool ListSourceFiles(const std::string& dir, std::vector<SourceFile>* files, std::string* error) {
+    SourceSelection selection;
+    return ListSourceFiles(dir, &selection, files, error);
+}
+
+bool ListSourceFiles(const std::string& dir, SourceSelection* selection,
+                     std::vector<SourceFile>* files, std::string* error) {
     std::vector<FoundFile> found;
-    if (!ListFolderTree(dir, &found, error)) return false;
+    FolderWalk walk;
+    const std::vector<std::string>& patterns = selection->excludes;
+    walk.excluded = [&patterns](const std::vector<std::string>& parts) {
+        return IsExcluded(patterns, parts);
+    };
+    const bool listed = ListFolderTree(dir, &walk, &found, error);
+    selection->skipped = std::move(walk.skipped);
+    if (!listed) return false;
     files->clear();
     for (const FoundFile& f : found) {
         SourceFile file;

@@ -15,6 +15,8 @@ bool VerifyInstaller(const std::string& path, VerifyReport* report) {
     if (!reader.Open(path, &report->fault) || !reader.CheckBlock(&report->fault)) return false;
     const ConfigBlock& block = reader.block();
     report->fileSize = reader.fileSize();
+    if (!reader.ReadHeaderFacts(&report->pe, &report->fault)) return false;
+    report->architecture = MachineName(report->pe.machine);
     {
         // The stub part's resources: a tree Windows can walk, icon groups
         // whose images are there, a version resource that is one.
@@ -70,8 +72,22 @@ bool VerifyInstaller(const std::string& path, VerifyReport* report) {
     for (const std::string& w : CheckPayloadNames(settings, relativeNames)) {
         report->warnings.push_back(w);
     }
+    if (report->pe.certificateSize != 0 && report->pe.certificateOffset < offset) {
+        report->warnings.push_back(DescribeSignature(report->pe, offset));
+    }
     report->sound = true;
     return true;
+}
+
+std::string DescribeSignature(const PeFacts& pe, int64_t payloadEnd) {
+    if (pe.certificateSize == 0) return "not signed";
+    std::string text = "signed: a certificate table of " + std::to_string(pe.certificateSize) +
+                       " bytes at offset " + std::to_string(pe.certificateOffset);
+    if (payloadEnd <= static_cast<int64_t>(pe.certificateOffset)) {
+        return text + ", behind the payload";
+    }
+    return text + ", which does not lie behind the payload: the signature was made before " +
+           "packing and is broken (sign after packing)";
 }
 
 }  // namespace sfx::pack

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pack/pe_resource.h"
+
 namespace sfx::pack {
 
 struct VerifyReport {
@@ -15,7 +17,14 @@ struct VerifyReport {
     uint64_t expandedBytes = 0;
     int64_t payloadEnd = 0;             // just behind the last record
     int64_t fileSize = 0;
+    std::string architecture;           // the stub's: "x86" or "x64"
+    PeFacts pe;                         // certificateSize != 0: the file is signed
 };
+
+// How an installer's signature lies: "not signed", or where the certificate
+// table is and whether the payload ends before it, as it must for the
+// signature to cover the payload.
+std::string DescribeSignature(const PeFacts& pe, int64_t payloadEnd);
 
 // Makes every check the stub makes on its block and its records, and runs
 // the stub's own archive reader over every record, expanding each member to

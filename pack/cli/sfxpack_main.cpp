@@ -1,11 +1,14 @@
 // sfxpack: turns a folder and a few settings into a self-extracting installer,
 // and lists, verifies and extracts installers.
+#include <CLI/CLI.hpp>
+
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "pack/cli/default_stub.h"
 #include "pack/cli/progress_bar.h"
 #include "pack/codepage.h"
 #include "pack/deflate.h"
@@ -16,108 +19,45 @@
 #include "pack/source_tree.h"
 #include "pack/verify.h"
 
-namespace fs = std::filesystem;
+#ifndef SFX_VERSION
+#define SFX_VERSION "unknown"
+#endif
 
 namespace {
 
-const char kUsage[] =
-    "usage: sfxpack pack [options] -o OUT DIR   pack the files below DIR into the installer OUT\n"
-    "       sfxpack list INSTALLER              show the settings and the files\n"
-    "       sfxpack verify INSTALLER            check the installer as the stub would, and\n"
-    "                                           every file's CRC-32; exit code 0 when sound\n"
-    "       sfxpack extract INSTALLER DIR       extract the files into DIR for inspection\n"
-    "       sfxpack --help | --version\n"
-    "\n"
-    "pack options:\n"
-    "  -o, --output OUT  the installer to write\n"
-    "  --stub STUB       the stub to build from (default: sfxstub.exe beside sfxpack,\n"
-    "                    else the build tree's ../win32 or ../win64 stub)\n"
-    "  --run CMD         setup program to start after extraction, relative to the\n"
-    "                    extraction folder, optionally followed by a blank and its\n"
-    "                    arguments (at most 127 bytes)\n"
-    "  --title T         product title; the installer asks before it installs (79 bytes)\n"
-    "  --password P      password asked before extraction (39 bytes). This is no\n"
-    "                    protection: it is stored scrambled, not encrypted, and the\n"
-    "                    files are not encrypted\n"
-    "  --prefix P        path prefix written in front of every name, ending in a\n"
-    "                    backslash; the installer drops its length again (127 bytes)\n"
-    "  --codepage CP     the Windows code page of names and texts: ascii (default;\n"
-    "                    the same bytes under every Windows language) or 1252\n"
-    "                    (Western European: names and texts given in UTF-8 are\n"
-    "                    converted; anything 1252 cannot carry is refused)\n"
-    "  --level N         compression level 1 to 12 (default 8); 10 to 12 are slow,\n"
-    "                    and the same as 9 where zlib deflates\n"
-    "  --store           store files without compression\n"
-    "  --time T          give every file this time instead of its own, for\n"
-    "                    reproducible builds: YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS]\n"
-    "                    (stored as given: installers keep local time) or @SECONDS\n"
-    "                    since 1970 UTC (turned into this machine's local time)\n"
-    "  --threads N       compressing threads (default: one per core); the output\n"
-    "                    is the same for any number\n"
-    "  -q, --quiet       no progress bar and no summary\n"
-    "\n"
-    "the installer's identity (in Explorer, the UAC prompt and Task Manager):\n"
-    "  --icon FILE.ico   the installer's icon, every image of the file (up to 256\n"
-    "                    pixels a side, BMP or PNG), in place of the stub's own\n"
-    "  --file-version V, --product-version V\n"
-    "                    1.2.3 or 1.2.3.4, each number 0 to 65535\n"
-    "  --company T, --description T, --copyright T\n"
-    "                    CompanyName, FileDescription (the name in the UAC\n"
-    "                    prompt) and LegalCopyright\n"
-    "  --product-name T  ProductName (default: --title)\n"
-    "  --original-filename T\n"
-    "                    OriginalFilename (default: OUT's file name); version\n"
-    "                    texts hold at most 256 characters of the code page of\n"
-    "                    --codepage; without any version option the installer\n"
-    "                    gets no version information\n"
-    "  --elevation L     as-invoker, highest-available or require-administrator:\n"
-    "                    the rights the installer asks Windows for when it starts\n"
-    "\n"
+const char kFooter[] =
     "The same folder and options give the same installer byte for byte with the\n"
-    "same sfxpack build. Files are packed in the order of their names; file times\n"
-    "are the files' own, in local time, unless --time is given. Limits of the\n"
-    "format: names of at most 260 bytes (prefix included), files below 2 GiB,\n"
+    "same sfxpack build. Files are packed in the order of their names. Limits of\n"
+    "the format: names of at most 260 bytes (prefix included), files below 2 GiB,\n"
     "installers below 2 GiB.\n"
     "\n"
     "Exit codes: 0 success (verify: the installer is sound), 1 failure (verify: the\n"
-    "first fault is named), 2 wrong usage.\n";
+    "first fault is named), 2 wrong usage.";
+
+const char kPackFooter[] =
+    "Symbolic links to regular files inside DIR are packed under the link's name;\n"
+    "links to folders, links that lead out of DIR or nowhere, and special files\n"
+    "(FIFOs, sockets, devices) are skipped with a warning. Any error while reading\n"
+    "DIR ends the run.\n"
+    "\n"
+    "File times are the files' own, in local time, rounded down to an even second\n"
+    "(the format counts in steps of two seconds), unless --time or the environment\n"
+    "variable SOURCE_DATE_EPOCH (seconds since 1970, taken as --time @SECONDS) is\n"
+    "set; --time wins. Both forms of seconds are stored as UTC, so that build\n"
+    "machines in different time zones give the same bytes.\n"
+    "\n"
+    "The installer is written under a unique temporary name beside OUT and renamed\n"
+    "into place when complete; an interrupted run removes it. OUT must not lie\n"
+    "inside DIR. A signed stub is refused: sign the installer after packing.";
+
+std::string VersionText() {
+    return std::string("sfxpack ") + SFX_VERSION + " (installer format 6, deflate by " +
+           sfx::pack::EngineName(sfx::pack::DefaultEngine()) + ")";
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "sfxpack: %s\n", message.c_str());
     return 1;
-}
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "sfxpack: %s\n(sfxpack --help shows the usage)\n", message.c_str());
-    return 2;
-}
-
-// The stub beside sfxpack, or the shipped one of the build tree, or the
-// tested one.
-bool FindDefaultStub(std::string* path) {
-    const fs::path here = fs::u8path(sfx::pack::OwnDirectory());
-    const fs::path candidates[] = {here / "sfxstub.exe", here / ".." / "win32" / "sfxstub.exe",
-                                   here / ".." / "win64" / "sfxstub.exe"};
-    for (const fs::path& c : candidates) {
-        std::error_code ec;
-        if (fs::is_regular_file(c, ec)) {
-            *path = c.lexically_normal().u8string();
-            return true;
-        }
-    }
-    return false;
-}
-
-bool ParseInt(const std::string& text, int min, int max, int* value) {
-    if (text.empty() || text.size() > 6) return false;
-    int v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v < min || v > max) return false;
-    *value = v;
-    return true;
 }
 
 std::string Megabytes(uint64_t bytes) {
@@ -126,111 +66,116 @@ std::string Megabytes(uint64_t bytes) {
     return buf;
 }
 
+std::string Count(uint64_t n, const char* thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 // What the pack command was given.
 struct PackCommand {
     sfx::pack::PackOptions options;
-    std::string stub, out, dir, codePage = "ascii", level, threads, time;
+    std::string stub, arch = "x86", out, dir, codePage = "ascii", time;
+    int level = sfx::pack::ArchiveOptions().level;
+    unsigned threads = 0;
     // The texts as given (UTF-8), converted once the code page is known.
     std::string run, title, password, prefix;
     sfx::pack::IdentityOptions identity;
     bool quiet = false;
+    CLI::Option* archOption = nullptr;
 };
 
-// The value an option takes, or nullptr for an option without one.
-std::string* OptionValue(const std::string& arg, PackCommand* c) {
-    const struct {
-        const char* name;
-        std::string* value;
-    } options[] = {{"--stub", &c->stub},         {"-o", &c->out},
-                   {"--output", &c->out},        {"--run", &c->run},
-                   {"--title", &c->title},       {"--password", &c->password},
-                   {"--prefix", &c->prefix},     {"--codepage", &c->codePage},
-                   {"--level", &c->level},       {"--time", &c->time},
-                   {"--threads", &c->threads},
-                   // The installer's identity.
-                   {"--icon", &c->identity.icon},
-                   {"--file-version", &c->identity.fileVersion},
-                   {"--product-version", &c->identity.productVersion},
-                   {"--company", &c->identity.company},
-                   {"--description", &c->identity.description},
-                   {"--copyright", &c->identity.copyright},
-                   {"--product-name", &c->identity.productName},
-                   {"--original-filename", &c->identity.originalFilename},
-                   {"--elevation", &c->identity.elevation}};
-    for (const auto& o : options) {
-        if (arg == o.name) return o.value;
-    }
-    return nullptr;
+// The pack command's options. Each is one line here: a new option takes a
+// field in PackCommand and a line below.
+void AddPackOptions(CLI::App* pack, PackCommand* c) {
+    pack->add_option("DIR", c->dir, "the folder whose files are packed")->required();
+    pack->add_option("-o,--output", c->out, "the installer to write")->required();
+    pack->add_option("--stub", c->stub, "the stub to build from (default: the shipped stub of --arch)");
+    c->archOption =
+        pack->add_option("--arch", c->arch,
+                         "the stub's architecture: x86 (default) or x64; with --stub, checked")
+            ->check(CLI::IsMember({"x86", "x64"}));
+    pack->add_option("--run", c->run,
+                     "setup program to start after extraction, relative to the extraction folder, "
+                     "optionally followed by a blank and its arguments (at most 127 bytes)");
+    pack->add_option("--title", c->title,
+                     "product title; the installer asks before it installs (79 bytes)");
+    pack->add_option("--password", c->password,
+                     "password asked before extraction (39 bytes). This is no protection: it is "
+                     "stored scrambled, not encrypted, and the files are not encrypted");
+    pack->add_option("--prefix", c->prefix,
+                     "path prefix written in front of every name, ending in a backslash; the "
+                     "installer drops its length again (127 bytes)");
+    pack->add_option("--codepage", c->codePage,
+                     "the Windows code page of names and texts: ascii (default; the same bytes "
+                     "under every Windows language) or 1252 (Western European: UTF-8 names and "
+                     "texts are converted; anything 1252 cannot carry is refused)")
+        ->check(CLI::IsMember({"ascii", "1252"}));
+    pack->add_option("--level", c->level,
+                     "compression level 1 to 12 (default 8); 10 to 12 are slow, and the same as 9 "
+                     "where zlib deflates")
+        ->check(CLI::Range(sfx::pack::kMinLevel, sfx::pack::kMaxLevel));
+    pack->add_flag("--store", c->options.archive.store, "store files without compression");
+    pack->add_option("--time", c->time,
+                     "give every file this time instead of its own: YYYY-MM-DD, YYYY-MM-DD "
+                     "HH:MM[:SS] (stored as given) or @SECONDS since 1970 (stored as UTC)");
+    pack->add_option("--exclude", c->options.excludes,
+                     "leave out files and folders matching this glob (repeatable): without a "
+                     "slash it matches any name (.git, *.pdb), with one the path below DIR "
+                     "(docs/*.tmp); * stays within a part, ** crosses parts")
+        ->allow_extra_args(false);
+    pack->add_flag("--strict", c->options.strict,
+                   "every warning (setup program not among the files, names differing only in "
+                   "case, skipped links and special files) is a failure");
+    pack->add_option("--threads", c->threads,
+                     "compressing threads (default: one per core); the output is the same for any "
+                     "number")
+        ->check(CLI::Range(1, 1024));
+    // The installer's identity (Explorer, the UAC prompt, Task Manager).
+    pack->add_option("--icon", c->identity.icon,
+                     "the installer's icon, every image of FILE.ico (up to 256 pixels a side, BMP "
+                     "or PNG), in place of the stub's own");
+    pack->add_option("--file-version", c->identity.fileVersion,
+                     "FileVersion: 1.2.3 or 1.2.3.4, each number 0 to 65535");
+    pack->add_option("--product-version", c->identity.productVersion,
+                     "ProductVersion: 1.2.3 or 1.2.3.4, each number 0 to 65535");
+    pack->add_option("--company", c->identity.company, "CompanyName");
+    pack->add_option("--description", c->identity.description,
+                     "FileDescription, the name in the UAC prompt and Task Manager");
+    pack->add_option("--copyright", c->identity.copyright, "LegalCopyright");
+    pack->add_option("--product-name", c->identity.productName, "ProductName (default: --title)");
+    pack->add_option("--original-filename", c->identity.originalFilename,
+                     "OriginalFilename (default: OUT's file name). Version texts hold at most 256 "
+                     "characters of the code page of --codepage; without any version option the "
+                     "installer gets no version information");
+    pack->add_option("--elevation", c->identity.elevation,
+                     "the rights the installer asks Windows for when it starts: as-invoker, "
+                     "highest-available or require-administrator");
+    pack->add_flag("-q,--quiet", c->quiet, "no progress bar and no summary");
+    pack->footer(kPackFooter);
 }
 
-// Sorts the arguments into *c; on wrong usage, *usage says what is wrong.
-bool ReadPackArguments(const std::vector<std::string>& args, PackCommand* c, std::string* usage) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (std::string* value = OptionValue(arg, c)) {
-            if (i + 1 >= args.size()) {
-                *usage = arg + " needs a value";
-                return false;
-            }
-            *value = args[++i];
-        } else if (arg == "--store") {
-            c->options.archive.store = true;
-        } else if (arg == "-q" || arg == "--quiet") {
-            c->quiet = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            *usage = "unknown option " + arg;
-            return false;
-        } else if (c->dir.empty()) {
-            c->dir = arg;
-        } else {
-            *usage = "only one folder can be packed (" + c->dir + ", then " + arg + ")";
-            return false;
-        }
+// The --time or SOURCE_DATE_EPOCH value, parsed.
+bool ParseTime(PackCommand* c, std::string* error) {
+    std::string text = c->time;
+    std::string source = "--time";
+    std::string epoch;
+    if (text.empty() && sfx::pack::EnvironmentVariable("SOURCE_DATE_EPOCH", &epoch) &&
+        !epoch.empty()) {
+        text = "@" + epoch;
+        source = "SOURCE_DATE_EPOCH";
     }
-    if (c->dir.empty()) {
-        *usage = "pack: give the folder to pack";
-        return false;
-    }
-    if (c->out.empty()) {
-        *usage = "pack: give the installer to write with -o";
-        return false;
-    }
-    return true;
-}
-
-// Parses the values of --codepage, --level, --threads and --time.
-bool ParsePackValues(PackCommand* c, std::string* usage) {
+    if (text.empty()) return true;
     sfx::pack::PackOptions& options = c->options;
-    if (!sfx::pack::ParseCodePage(c->codePage, &options.codePage)) {
-        *usage = "--codepage takes ascii or 1252";
+    if (!sfx::pack::ParseFileTime(text, &options.dosDate, &options.dosTime, error)) {
+        *error = source + ": " + *error;
         return false;
     }
-    if (!c->level.empty() && !ParseInt(c->level, sfx::pack::kMinLevel, sfx::pack::kMaxLevel,
-                                       &options.archive.level)) {
-        *usage = "--level takes a number from 1 to 12";
-        return false;
-    }
-    int threadCount = 0;
-    if (!c->threads.empty()) {
-        if (!ParseInt(c->threads, 1, 1024, &threadCount)) {
-            *usage = "--threads takes a number from 1 to 1024";
-            return false;
-        }
-        options.threads = static_cast<unsigned>(threadCount);
-    }
-    if (!c->time.empty()) {
-        std::string error;
-        if (!sfx::pack::ParseFileTime(c->time, &options.dosDate, &options.dosTime, &error)) {
-            *usage = "--time: " + error;
-            return false;
-        }
-        options.fixedTime = true;
-    }
+    options.fixedTime = true;
     return true;
 }
 
 // Converts the texts into the code page and checks them against their fields.
 bool StoreTexts(PackCommand* c, std::string* error) {
+    sfx::pack::ParseCodePage(c->codePage, &c->options.codePage);
     sfx::pack::InstallerSettings& settings = c->options.settings;
     const struct {
         const char* what;
@@ -261,109 +206,181 @@ int RunPack(PackCommand* c) {
     }
     if (!ok) return Fail(error);
     if (!c->quiet) {
-        std::printf("sfxpack: wrote %s: %zu files, %s packed into %s (stub %" PRId64 " bytes)\n",
-                    c->out.c_str(), summary.files, Megabytes(summary.inputBytes).c_str(),
+        std::printf("sfxpack: wrote %s: %s, %s packed into %s (stub %s, %s, %" PRId64 " bytes)\n",
+                    c->out.c_str(), Count(summary.files, "file").c_str(),
+                    Megabytes(summary.inputBytes).c_str(),
                     Megabytes(static_cast<uint64_t>(summary.installerSize)).c_str(),
-                    summary.stubSize);
+                    c->stub.c_str(), summary.stubArchitecture.c_str(), summary.stubSize);
     }
     return 0;
 }
 
-int Pack(const std::vector<std::string>& args) {
-    PackCommand command;
-    std::string usage;
-    if (!ReadPackArguments(args, &command, &usage) || !ParsePackValues(&command, &usage)) {
-        return Usage(usage);
-    }
+int Pack(PackCommand* command) {
+    command->options.archive.level = command->level;
+    command->options.threads = command->threads;
+    // The default stub is of --arch anyway; a given one is checked when
+    // --arch is given too.
+    if (command->archOption->count() > 0) command->options.architecture = command->arch;
     std::string error;
-    if (!StoreTexts(&command, &error) ||
-        !sfx::pack::ParseIdentityOptions(command.identity, command.options.codePage,
-                                         command.title, command.out,
-                                         &command.options.identity, &error)) {
+    if (!ParseTime(command, &error) || !StoreTexts(command, &error) ||
+        !sfx::pack::ParseIdentityOptions(command->identity, command->options.codePage,
+                                         command->title, command->out,
+                                         &command->options.identity, &error)) {
         return Fail(error);
     }
-    if (command.stub.empty() && !FindDefaultStub(&command.stub)) {
-        return Fail("no stub found beside sfxpack or in the build tree: give --stub");
+    if (command->stub.empty() && !sfx::pack::FindDefaultStub(command->arch, &command->stub)) {
+        return Fail("no " + command->arch + " stub found (looked in " +
+                    sfx::pack::DefaultStubPlaces(command->arch) +
+                    "): give the stub with --stub, or install sfxpack with its stubs");
     }
-    if (!command.options.settings.password.empty()) {
+    if (!command->options.settings.password.empty()) {
         std::fprintf(stderr,
                      "sfxpack: note: the password is no protection: it is stored scrambled, not "
                      "encrypted, and the files are not encrypted\n");
     }
-    return RunPack(&command);
+    return RunPack(command);
 }
 
-int List(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Usage("list takes one installer");
+int List(const std::string& installer) {
     std::string error;
-    if (!sfx::pack::ListInstaller(args[0], stdout, &error)) {
+    if (!sfx::pack::ListInstaller(installer, stdout, &error)) {
         std::fflush(stdout);
-        return Fail(args[0] + ": " + error);
+        return Fail(installer + ": " + error);
     }
     return 0;
 }
 
-int Verify(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Usage("verify takes one installer");
+int Verify(const std::string& installer) {
     sfx::pack::VerifyReport report;
-    const bool sound = sfx::pack::VerifyInstaller(args[0], &report);
+    const bool sound = sfx::pack::VerifyInstaller(installer, &report);
     for (const std::string& w : report.warnings) {
         std::fprintf(stderr, "sfxpack: warning: %s\n", w.c_str());
     }
-    if (!sound) return Fail(args[0] + ": not sound: " + report.fault);
-    std::printf("%s: sound: %d records, %" PRIu64 " bytes expanded, every CRC-32 matches",
-                args[0].c_str(), report.records, report.expandedBytes);
-    if (report.fileSize > report.payloadEnd) {
-        std::printf(" (%" PRId64 " bytes behind the last record, such as a signature)",
+    if (!sound) return Fail(installer + ": not sound: " + report.fault);
+    std::printf("%s: sound: %s (%s stub), %" PRIu64 " bytes expanded, every CRC-32 matches",
+                installer.c_str(), Count(static_cast<uint64_t>(report.records), "record").c_str(),
+                report.architecture.c_str(), report.expandedBytes);
+    if (report.pe.certificateSize == 0 && report.fileSize > report.payloadEnd) {
+        std::printf(" (%" PRId64 " bytes behind the last record)",
                     report.fileSize - report.payloadEnd);
     }
-    std::printf("\n");
+    std::printf("; %s\n", sfx::pack::DescribeSignature(report.pe, report.payloadEnd).c_str());
     return 0;
 }
 
-int Extract(const std::vector<std::string>& args) {
-    if (args.size() != 2) return Usage("extract takes an installer and a folder");
+int Extract(const std::string& installer, const std::string& dir) {
     sfx::pack::ExtractSummary summary;
     std::string error;
-    const bool ok = sfx::pack::ExtractInstaller(args[0], args[1], &summary, &error);
+    const bool ok = sfx::pack::ExtractInstaller(installer, dir, &summary, &error);
     for (const std::string& w : summary.warnings) {
         std::fprintf(stderr, "sfxpack: warning: %s\n", w.c_str());
     }
-    if (!ok) return Fail(args[0] + ": " + error);
-    std::printf("sfxpack: extracted %d files (%" PRIu64 " bytes) into %s\n", summary.files,
-                summary.bytes, args[1].c_str());
+    if (!ok) return Fail(installer + ": " + error);
+    std::printf("sfxpack: extracted %s (%" PRIu64 " bytes) into %s\n",
+                Count(static_cast<uint64_t>(summary.files), "file").c_str(), summary.bytes,
+                dir.c_str());
     return 0;
+}
+
+// The help of the command named (or of sfxpack), on stdout.
+int Help(CLI::App& app, const std::string& topic) {
+    CLI::App* shown = &app;
+    if (!topic.empty()) {
+        try {
+            shown = app.get_subcommand(topic);
+        } catch (const CLI::OptionNotFound&) {
+            std::fprintf(stderr, "sfxpack: help: no command %s (pack, list, verify, extract)\n",
+                         topic.c_str());
+            return 2;
+        }
+    }
+    std::fputs(shown->help().c_str(), stdout);
+    return 0;
+}
+
+int Run(int argc, char** argv) {
+    std::vector<std::string> args = sfx::pack::CommandLineArguments(argc, argv);
+    CLI::App app("Makes self-extracting installers for Windows from a folder, and lists, "
+                 "verifies and extracts them.",
+                 "sfxpack");
+    app.set_version_flag("--version", VersionText());
+    app.require_subcommand(1, 1);
+    app.footer(kFooter);
+
+    PackCommand packCommand;
+    CLI::App* pack = app.add_subcommand("pack", "pack the files below DIR into the installer OUT");
+    AddPackOptions(pack, &packCommand);
+
+    std::string installer, dir, topic;
+    CLI::App* list = app.add_subcommand("list", "show the settings and the files of an installer");
+    list->add_option("INSTALLER", installer, "the installer")->required();
+    CLI::App* verify = app.add_subcommand(
+        "verify", "check an installer as the stub would, and every file's CRC-32; exit 0 when sound");
+    verify->add_option("INSTALLER", installer, "the installer")->required();
+    CLI::App* extract =
+        app.add_subcommand("extract", "extract the files of an installer into DIR for inspection");
+    extract->add_option("INSTALLER", installer, "the installer")->required();
+    extract->add_option("DIR", dir, "the folder to extract into")->required();
+    CLI::App* help = app.add_subcommand("help", "show the usage of sfxpack or of a command");
+    help->add_option("COMMAND", topic, "pack, list, verify or extract");
+
+    if (!args.empty() && !args[0].empty() && args[0][0] != '-') {
+        try {
+            app.get_subcommand(args[0]);
+        } catch (const CLI::OptionNotFound&) {
+            std::fprintf(stderr,
+                         "sfxpack: unknown command %s: give pack, list, verify, extract or help\n",
+                         args[0].c_str());
+            return 2;
+        }
+    }
+    // CLI11 takes the arguments in reverse order.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        CLI::App* asked = &app;
+        for (CLI::App* sub : app.get_subcommands()) asked = sub;
+        std::fputs(asked->help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::printf("%s\n", VersionText().c_str());
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        if (args.empty()) {
+            std::fputs(app.help().c_str(), stderr);
+            return 2;
+        }
+        std::string where = "sfxpack";
+        for (CLI::App* sub : app.get_subcommands()) where += " " + sub->get_name();
+        std::fprintf(stderr, "sfxpack: %s\n(%s --help shows the usage)\n", e.what(), where.c_str());
+        return 2;
+    }
+    if (pack->parsed()) return Pack(&packCommand);
+    if (list->parsed()) return List(installer);
+    if (verify->parsed()) return Verify(installer);
+    if (extract->parsed()) return Extract(installer, dir);
+    return Help(app, topic);
+}
+
+// Output that could not be written (a full disk, a closed pipe) is a failure.
+int CheckStdout(int code) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        const std::string reason = sfx::pack::SystemReason();
+        std::fprintf(stderr, "sfxpack: cannot write to the standard output: %s\n", reason.c_str());
+        return 1;
+    }
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args = sfx::pack::CommandLineArguments(argc, argv);
-    if (args.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    try {
+        return CheckStdout(Run(argc, argv));
+    } catch (const std::exception& e) {
+        return Fail(std::string("internal error: ") + e.what());
+    } catch (...) {
+        return Fail("internal error");
     }
-    const std::string command = args[0];
-    args.erase(args.begin());
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
-        std::printf("\nThis build deflates with %s.\n%s\n",
-                    sfx::pack::EngineName(sfx::pack::DefaultEngine()),
-                    sfx::pack::HaveLibdeflate()
-                        ? "The Windows build (sfxpack.exe) has only zlib: its installers differ\n"
-                          "from this build's byte for byte (both are valid)."
-                        : "The Linux build uses libdeflate: its installers differ from this\n"
-                          "build's byte for byte (both are valid).");
-        return 0;
-    }
-    if (command == "--version") {
-        std::printf("sfxpack (installer format 6, deflate by %s)\n",
-                    sfx::pack::EngineName(sfx::pack::DefaultEngine()));
-        return 0;
-    }
-    if (command == "pack") return Pack(args);
-    if (command == "list") return List(args);
-    if (command == "verify") return Verify(args);
-    if (command == "extract") return Extract(args);
-    return Usage("unknown command " + command);
 }

@@ -57,12 +57,16 @@ TEST(Prompt, ThenThePassword) {
     HWND box = run.WaitForWindow(kDialogClass, kMessageBoxCaption);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(FindTopWindow(run.pid(), kDialogClass, kWindowCaption, true), nullptr);
+    Sleep(300);  // painted, for the picture in the README (docs/images/)
+    SaveWindowScreenshot(box, "prompt");
     AnswerMessageBox(box, IDYES);
     HWND dialog = run.WaitForWindow(kDialogClass, kWindowCaption);
     ASSERT_NE(dialog, nullptr);
     TypeText(GetDlgItem(dialog, kPasswordEditId), "Sesam");
     ASSERT_TRUE(WaitUntil([&] { return WindowTextLength(GetDlgItem(dialog, kPasswordEditId)) == 5; },
                           10000));
+    Sleep(300);
+    SaveWindowScreenshot(dialog, "password");
     ClickButton(dialog, IDOK);
     EXPECT_EQ(run.Finish(), 0u);
     EXPECT_EQ(test::ListTree(run.work()), SmallPayloadTree());

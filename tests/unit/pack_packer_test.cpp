@@ -284,13 +284,19 @@ TEST_F(PackDirectoryTest, Windows1252NamesAreConvertedAndComeBackAsUtf8) {
               (std::vector<uint8_t>{'e', 'u', 'r', 'o'}));
 }
 
-TEST_F(PackDirectoryTest, AnInstallerInsideTheFolderIsNotPackedAgain) {
-    const std::string out = src_ + "/setup-installer.exe";
-    std::string error;
-    PackSummary first, second;
-    ASSERT_TRUE(Pack(PackOptions(), out, &error, &first)) << error;
-    ASSERT_TRUE(Pack(PackOptions(), out, &error, &second)) << error;
-    EXPECT_EQ(first.files, second.files);
+// An output inside the folder would be packed into itself, or replace a
+// file being packed: refused before anything is written.
+TEST_F(PackDirectoryTest, AnOutputInsideTheFolderIsRefused) {
+    const std::vector<uint8_t> setup = ReadBytes(src_ + "/setup.exe");
+    for (const std::string& out : {src_ + "/setup.exe", src_ + "/new-installer.exe",
+                                   src_ + "/bin/../other.exe"}) {
+        std::string error;
+        PackSummary summary;
+        EXPECT_FALSE(Pack(PackOptions(), out, &error, &summary)) << out;
+        EXPECT_NE(error.find("inside the folder being packed"), std::string::npos) << error;
+    }
+    EXPECT_EQ(ReadBytes(src_ + "/setup.exe"), setup);
+    EXPECT_FALSE(Exists(src_ + "/new-installer.exe"));
 }
 
 TEST_F(PackDirectoryTest, WarnsAboutAMissingSetupProgram) {

@@ -52,14 +52,16 @@ TEST(PackFileTime, ParsesTheGivenFormsAndRefusesOthers) {
     }
 }
 
-TEST(PackFileTime, UnixSecondsBecomeLocalTime) {
-    uint16_t date = 0, time = 0, expectDate = 0, expectTime = 0;
+// @SECONDS is stored as UTC, whatever the machine's time zone.
+TEST(PackFileTime, UnixSecondsAreStoredAsUtc) {
+    uint16_t date = 0, time = 0;
     std::string error;
-    ASSERT_TRUE(ParseFileTime("@1700000000", &date, &time, &error)) << error;
-    ToDosDateTime(1700000000, &expectDate, &expectTime);
-    EXPECT_EQ(date, expectDate);
-    EXPECT_EQ(time, expectTime);
-    EXPECT_EQ(DosDateTimeToUnix(date, time), 1700000000);
+    ASSERT_TRUE(ParseFileTime("@1700000001", &date, &time, &error)) << error;
+    EXPECT_EQ(date, MakeDosDate(2023, 11, 14));
+    EXPECT_EQ(time, MakeDosTime(22, 13, 20));  // the odd second rounded down
+    EXPECT_FALSE(ParseFileTime("@315532799", &date, &time, &error));  // 1979-12-31 23:59:59
+    EXPECT_TRUE(ParseFileTime("@315532800", &date, &time, &error)) << error;
+    EXPECT_EQ(date, MakeDosDate(1980, 1, 1));
 }
 
 TEST(PackFileTime, ToDosDateTimeClampsToTheFormatsYears) {
@@ -116,7 +118,10 @@ TEST(PackSourceFiles, RefusesAMissingFolder) {
     std::vector<SourceFile> files;
     std::string error;
     EXPECT_FALSE(ListSourceFiles(dir / "missing", &files, &error));
-    EXPECT_NE(error.find("no such folder"), std::string::npos);
+    EXPECT_EQ(error.rfind("cannot read " + (dir / "missing") + ": ", 0), 0u) << error;
+    WriteText(dir / "file", "x");
+    EXPECT_FALSE(ListSourceFiles(dir / "file", &files, &error));
+    EXPECT_EQ(error.rfind(dir / "file" + " is not a folder", 0), 0u) << error;
 }
 
 }  // namespace

@@ -1,0 +1,322 @@
+// The sfxpack program as a release pipeline calls it: exit codes, messages,
+// outputs that are never left half written, and reproducible bytes. Runs the
+// host build's sfxpack as a process (POSIX only).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "format/le32.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace sfx::pack {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDir;
+using test::WriteBytes;
+using test::WriteText;
+
+const std::string kSfxpack = SFX_BINARY_DIR "/sfxpack";
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs sfxpack through the shell: prefix goes in front (environment,
+// setpriv), redirect after the arguments (default: stdout to a file).
+Result RunSfxpack(const ScratchDir& tmp, const std::vector<std::string>& args,
+           const std::string& prefix = "", const std::string& redirect = "") {
+    std::string command = prefix + " " + Quote(kSfxpack);
+    for (const std::string& a : args) command += " " + Quote(a);
+    const std::string out = tmp / "stdout.txt", err = tmp / "stderr.txt";
+    command += (redirect.empty() ? " >" + Quote(out) : " " + redirect) + " 2>" + Quote(err);
+    const int status = std::system(command.c_str());
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadText(out);
+    r.err = ReadText(err);
+    return r;
+}
+
+// The names in a folder.
+std::vector<std::string> NamesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SfxpackCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        stub_ = tmp_ / "stub.exe";
+        WriteBytes(stub_, test::MakeFakeStub());
+        pay_ = tmp_ / "pay";
+        WriteBytes(pay_ + "/setup.exe", test::RandomContent(5000, 1));
+        WriteText(pay_ + "/readme.txt", "read me");
+        out_ = tmp_ / "out/setup-1.0.exe";
+        fs::create_directories(tmp_ / "out");
+    }
+
+    Result Pack(std::vector<std::string> extra, const std::string& prefix = "") {
+        std::vector<std::string> args = {"pack", "--stub", stub_, "-o", out_};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunSfxpack(tmp_, args, prefix);
+    }
+
+    bool Sound(const std::string& installer) {
+        return RunSfxpack(tmp_, {"verify", installer}).code == 0;
+    }
+
+    ScratchDir tmp_;
+    std::string stub_, pay_, out_;
+};
+
+TEST_F(SfxpackCli, PacksAndSaysWhatItBuilt) {
+    const Result r = Pack({"--run", "setup.exe", pay_});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("wrote " + out_ + ": 2 files"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(stub " + stub_ + ", x64, "), std::string::npos) << r.out;
+    EXPECT_TRUE(Sound(out_));
+    const Result list = RunSfxpack(tmp_, {"list", out_});
+    EXPECT_NE(list.out.find("stub            x64\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("signature       not signed\n"), std::string::npos) << list.out;
+    EXPECT_EQ(NamesIn(tmp_ / "out"), std::vector<std::string>{"setup-1.0.exe"});
+
+    // One file reads "1 file"; --output=FILE and -- before DIR as anywhere.
+    fs::remove(pay_ + "/readme.txt");
+    const Result one = RunSfxpack(tmp_, {"pack", "--stub=" + stub_, "--output=" + out_, "--", pay_});
+    ASSERT_EQ(one.code, 0) << one.err;
+    EXPECT_NE(one.out.find(": 1 file, "), std::string::npos) << one.out;
+}
+
+// Each bad input ends with exit 1 (2 for wrong usage), a message naming the
+// user's path and what is wrong, and nothing written.
+TEST_F(SfxpackCli, BadInputsFailWithAClearMessage) {
+    WriteText(tmp_ / "a-file", "x");
+    fs::create_directories(tmp_ / "out/folder");
+    std::vector<uint8_t> signedStub = test::MakeFakeStub();
+    WriteLE32(signedStub.data() + 0x58 + 144, 0x600);  // the certificate table
+    WriteLE32(signedStub.data() + 0x58 + 148, 16);
+    WriteBytes(tmp_ / "signed.exe", signedStub);
+    ASSERT_EQ(Pack({pay_}).code, 0);
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{"pack", "--stub", stub_, "-o", pay_ + "/setup.exe", "--run", "setup.exe", pay_}, 1,
+         "the installer " + pay_ + "/setup.exe would be written inside the folder being packed"},
+        {{"pack", "--stub", stub_, "-o", "/dev/full", pay_}, 1,
+         "cannot write /dev/full: it exists and is not a regular file"},
+        {{"pack", "--stub", stub_, "-o", tmp_ / "out/folder", pay_}, 1,
+         "cannot write " + (tmp_ / "out/folder") + ": it exists and is a folder"},
+        {{"pack", "--stub", stub_, "-o", tmp_ / "nosuchdir/x.exe", pay_}, 1,
+         "cannot write " + (tmp_ / "nosuchdir/x.exe") + ": its folder " + (tmp_ / "nosuchdir") +
+             ": No such file or directory"},
+        {{"pack", "--stub", tmp_ / "out", "-o", tmp_ / "x.exe", pay_}, 1,
+         "cannot read the stub " + (tmp_ / "out") + ": Is a directory"},
+        {{"pack", "--stub", tmp_ / "signed.exe", "-o", tmp_ / "x.exe", pay_}, 1,
+         "is signed; packing would break its signature: pack with the unsigned stub and sign "
+         "the installer after packing"},
+        {{"pack", "--stub", stub_, "--arch", "x86", "-o", tmp_ / "x.exe", pay_}, 1,
+         "the stub " + stub_ + " is for x64, not for --arch x86"},
+        {{"pack", "--stub", stub_, "-o", tmp_ / "x.exe", tmp_ / "a-file"}, 1,
+         tmp_ / "a-file" + " is not a folder"},
+        {{"pack", "--stub", stub_, "-o", tmp_ / "x.exe", tmp_ / "missing"}, 1,
+         "cannot read " + (tmp_ / "missing") + ": No such file or directory"},
+        {{"pack", "--stub", stub_, "--strict", "--run", "install.exe", "-o", tmp_ / "x.exe", pay_},
+         1, "--strict: the warnings above are failures"},
+        {{"pack", "--stub", stub_, "-o", tmp_ / "x.exe", "-o", tmp_ / "y.exe", pay_}, 2,
+         "--output"},
+        {{"pack", "--stub", stub_, "--level", "13", "-o", tmp_ / "x.exe", pay_}, 2, "--level"},
+        {{"pack", "--stub", stub_, "--bogus", "-o", tmp_ / "x.exe", pay_}, 2, "--bogus"},
+        {{"pack", "--stub", stub_, pay_}, 2, "--output is required"},
+        {{"frobnicate"}, 2, "frobnicate"},
+        {{"list", tmp_ / "a-file"}, 1, tmp_ / "a-file"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunSfxpack(tmp_, c.args);
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        EXPECT_EQ(r.code, c.code) << shown << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << "\n" << r.err;
+        EXPECT_EQ(r.err.find(".sfxpack-"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(tmp_ / "x.exe"));
+    EXPECT_EQ(NamesIn(tmp_ / "out"), (std::vector<std::string>{"folder", "setup-1.0.exe"}));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+
+    // Output that cannot be written is a failure too.
+    const Result full = RunSfxpack(tmp_, {"list", out_}, "", ">/dev/full");
+    EXPECT_EQ(full.code, 1);
+    EXPECT_NE(full.err.find("cannot write to the standard output: No space left on device"),
+              std::string::npos)
+        << full.err;
+}
+
+// As an ordinary user, a folder or file that cannot be read ends the run
+// with the path and the system's reason, wherever it lies in the tree.
+TEST_F(SfxpackCli, UnreadableItemsEndTheRun) {
+    std::string prefix;
+    if (geteuid() == 0) {
+        if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "root, no setpriv";
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    }
+    // Everything readable and the output folder writable by that user.
+    fs::permissions(tmp_.path(), fs::perms::all);
+    for (char c = 'a'; c <= 'z'; ++c) WriteText(pay_ + "/" + c + ".txt", std::string(1, c));
+    WriteText(pay_ + "/m-locked/inside.txt", "x");
+    WriteText(pay_ + "/z-secret.bin", "secret");
+    fs::permissions(tmp_ / "out", fs::perms::all);
+    const struct {
+        std::string locked;
+        std::string message;
+    } cases[] = {
+        {pay_ + "/m-locked", "cannot read " + pay_ + "/m-locked: Permission denied"},
+        {pay_ + "/z-secret.bin", "cannot open " + pay_ + "/z-secret.bin: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        fs::permissions(c.locked, fs::perms::none);
+        const Result r = Pack({pay_}, prefix);
+        fs::permissions(c.locked, fs::perms::all);
+        EXPECT_EQ(r.code, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(NamesIn(tmp_ / "out").empty()) << c.locked;
+    }
+}
+
+// Two packs to one output at the same time: each ends sound or fails, and
+// the output is a sound installer.
+TEST_F(SfxpackCli, ConcurrentPacksToOneOutputNeverMix) {
+    WriteBytes(pay_ + "/big.bin", test::RandomContent(8 << 20, 7));
+    WriteBytes(tmp_ / "pay2/other.bin", test::RandomContent(3 << 20, 8));
+    const std::string a = Quote(kSfxpack) + " pack -q --stub " + Quote(stub_) + " -o " +
+                          Quote(out_) + " " + Quote(pay_);
+    const std::string b = Quote(kSfxpack) + " pack -q --stub " + Quote(stub_) + " -o " +
+                          Quote(out_) + " " + Quote(tmp_ / "pay2");
+    for (int round = 0; round < 3; ++round) {
+        const std::string both = "(" + a + "; echo $? >" + Quote(tmp_ / "a.rc") + ") & (" + b +
+                                 "; echo $? >" + Quote(tmp_ / "b.rc") + ") & wait";
+        ASSERT_EQ(std::system(("sh -c " + Quote(both)).c_str()), 0);
+        EXPECT_EQ(ReadText(tmp_ / "a.rc"), "0\n");
+        EXPECT_EQ(ReadText(tmp_ / "b.rc"), "0\n");
+        EXPECT_TRUE(Sound(out_)) << round;
+        EXPECT_EQ(NamesIn(tmp_ / "out"), std::vector<std::string>{"setup-1.0.exe"});
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP while packing leave no temporary file.
+TEST_F(SfxpackCli, AnInterruptedPackLeavesNothing) {
+    WriteBytes(pay_ + "/big.bin", test::RandomContent(48 << 20, 9));
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        std::vector<std::string> args = {kSfxpack, "pack",      "-q", "--threads", "1",
+                                         "--level", "12",        "--stub", stub_,
+                                         "-o",      out_ + ".new", pay_};
+        std::vector<char*> argv;
+        for (std::string& s : args) argv.push_back(&s[0]);
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        // Waits for the temporary file to appear, then interrupts.
+        bool started = false;
+        for (int i = 0; i < 2000 && !started; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            started = !NamesIn(tmp_ / "out").empty();
+        }
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+        EXPECT_TRUE(NamesIn(tmp_ / "out").empty()) << sig;
+    }
+}
+
+// SOURCE_DATE_EPOCH gives every file that time, as UTC: the same bytes in
+// any time zone; --time wins over it.
+TEST_F(SfxpackCli, SourceDateEpochGivesTheSameBytesInEveryZone) {
+    ASSERT_EQ(Pack({"-q", pay_}, "TZ=UTC0 SOURCE_DATE_EPOCH=1700000000").code, 0);
+    const std::vector<uint8_t> utc = test::ReadBytes(out_);
+    ASSERT_EQ(Pack({"-q", pay_}, "TZ=JST-9 SOURCE_DATE_EPOCH=1700000000").code, 0);
+    EXPECT_EQ(test::ReadBytes(out_), utc);
+    ASSERT_EQ(Pack({"-q", "--time", "@1700000000", pay_}, "TZ=PST8").code, 0);
+    EXPECT_EQ(test::ReadBytes(out_), utc);
+    EXPECT_NE(RunSfxpack(tmp_, {"list", out_}).out.find("2023-11-14 22:13:20"), std::string::npos);
+    ASSERT_EQ(Pack({"-q", "--time", "2001-02-03", pay_}, "SOURCE_DATE_EPOCH=1700000000").code, 0);
+    EXPECT_NE(RunSfxpack(tmp_, {"list", out_}).out.find("2001-02-03 00:00:00"), std::string::npos);
+    const Result bad = Pack({"-q", pay_}, "SOURCE_DATE_EPOCH=yesterday");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("SOURCE_DATE_EPOCH: "), std::string::npos) << bad.err;
+}
+
+// The checksum in the header is the one signing tools compute: osslsigncode
+// names one checksum when the stored one matches its own, and calls it
+// invalid otherwise (shown on a copy with the field changed).
+TEST_F(SfxpackCli, TheChecksumIsWhatSigningToolsCompute) {
+    if (std::system("command -v osslsigncode >/dev/null") != 0) GTEST_SKIP() << "no osslsigncode";
+    ASSERT_EQ(Pack({"-q", pay_}).code, 0);
+    std::vector<uint8_t> changed = test::ReadBytes(out_);
+    changed[0x58 + 64] ^= 1;
+    WriteBytes(tmp_ / "changed.exe", changed);
+    const auto report = [&](const std::string& file) {
+        const std::string text = tmp_ / "osslsigncode.txt";
+        std::system(("osslsigncode verify -in " + Quote(file) + " >" + Quote(text) + " 2>&1").c_str());
+        return ReadText(text);
+    };
+    const std::string ours = report(out_);
+    EXPECT_NE(ours.find("PE checksum   : "), std::string::npos) << ours;
+    EXPECT_EQ(ours.find("PE checksum   : 00000000"), std::string::npos) << ours;
+    EXPECT_EQ(ours.find("invalid PE checksum"), std::string::npos) << ours;
+    EXPECT_NE(report(tmp_ / "changed.exe").find("invalid PE checksum"), std::string::npos);
+}
+
+TEST_F(SfxpackCli, HelpAndVersionGoToStdout) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"help"}, {"help", "pack"}, {"pack", "--help"}}) {
+        const Result r = RunSfxpack(tmp_, args);
+        EXPECT_EQ(r.code, 0) << args.back();
+        EXPECT_NE(r.out.find("Usage:"), std::string::npos) << r.out;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+    EXPECT_NE(RunSfxpack(tmp_, {"help", "pack"}).out.find("--exclude"), std::string::npos);
+    const Result v = RunSfxpack(tmp_, {"--version"});
+    EXPECT_EQ(v.code, 0);
+    EXPECT_NE(v.out.find("sfxpack " SFX_PROJECT_VERSION " (installer format 6, deflate by "),
+              std::string::npos)
+        << v.out;
+    EXPECT_EQ(RunSfxpack(tmp_, {}).code, 2);
+}
+
+}  // namespace
+}  // namespace sfx::pack
