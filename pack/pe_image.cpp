@@ -8,11 +8,10 @@ namespace sfx::pack {
 
 namespace {
 
-constexpr size_t kSectionEntrySize = 40;
 constexpr uint32_t kInitializedData = 0x00000040u;
 
-bool Has(const std::vector<uint8_t>& image, size_t offset, size_t length) {
-    return offset <= image.size() && length <= image.size() - offset;
+bool Has(size_t size, size_t offset, size_t length) {
+    return offset <= size && length <= size - offset;
 }
 
 uint64_t AlignUp(uint64_t n, uint32_t to) { return (n + to - 1) / to * to; }
@@ -26,76 +25,97 @@ bool IsPowerOfTwo(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
 }  // namespace
 
-bool ReadPeLayout(const std::vector<uint8_t>& image, PeLayout* layout, std::string* error) {
+bool ReadPeHeaders(const uint8_t* data, size_t size, PeLayout* layout, std::string* error) {
     *layout = PeLayout();
-    if (!Has(image, 0, 0x40) || image[0] != 'M' || image[1] != 'Z') {
+    if (!Has(size, 0, 0x40) || data[0] != 'M' || data[1] != 'Z') {
         *error = "not a Windows executable (no MZ header)";
         return false;
     }
-    const size_t signature = ReadLE32u(image.data() + 0x3C);
-    if (!Has(image, signature, 24) || ReadLE32u(image.data() + signature) != 0x00004550u) {
+    const size_t signature = ReadLE32u(data + 0x3C);
+    if (!Has(size, signature, 24) || ReadLE32u(data + signature) != 0x00004550u) {
         *error = "not a PE executable";
         return false;
     }
-    const size_t sectionCount = ReadLE16(image.data() + signature + 6);
-    const size_t optionalSize = ReadLE16(image.data() + signature + 20);
+    layout->machine = ReadLE16(data + signature + 4);
+    layout->sectionCount = ReadLE16(data + signature + 6);
+    layout->optionalSize = ReadLE16(data + signature + 20);
     layout->optional = signature + 24;
-    if (!Has(image, layout->optional, optionalSize) || optionalSize < 64) {
+    if (!Has(size, layout->optional, layout->optionalSize) || layout->optionalSize < 2) {
         *error = "truncated PE optional header";
         return false;
     }
-    const uint8_t* opt = image.data() + layout->optional;
+    const uint8_t* opt = data + layout->optional;
     const uint16_t magic = ReadLE16(opt);
     const size_t countAt = magic == 0x10B ? 92 : magic == 0x20B ? 108 : 0;
-    if (countAt == 0 || countAt + 4 > optionalSize) {
+    if (countAt == 0) {
         *error = "unknown PE optional header";
+        return false;
+    }
+    // The fields read below all lie before the directory count.
+    if (countAt + 4 > layout->optionalSize) {
+        *error = "truncated PE optional header";
         return false;
     }
     layout->sectionAlignment = ReadLE32u(opt + 32);
     layout->fileAlignment = ReadLE32u(opt + 36);
+    layout->checksumOffset = layout->optional + 64;
     layout->dataDirectories = layout->optional + countAt + 4;
-    const size_t room = (optionalSize - countAt - 4) / 8;
+    const size_t room = (layout->optionalSize - countAt - 4) / 8;
     layout->directoryCount =
         static_cast<uint32_t>(std::min<size_t>(ReadLE32u(opt + countAt), room));
-    const size_t table = layout->optional + optionalSize;
-    if (!Has(image, table, sectionCount * kSectionEntrySize)) {
+    for (uint32_t d = 0; d < layout->directoryCount; ++d) {
+        const uint8_t* entry = data + layout->dataDirectories + d * 8;
+        layout->directories.push_back(PeDirectory{ReadLE32u(entry), ReadLE32u(entry + 4)});
+    }
+    layout->sectionTable = layout->optional + layout->optionalSize;
+    return true;
+}
+
+bool ReadPeLayout(const uint8_t* data, size_t size, PeLayout* layout, std::string* error) {
+    if (!ReadPeHeaders(data, size, layout, error)) return false;
+    if (!Has(size, layout->sectionTable, layout->sectionCount * kSectionEntrySize)) {
         *error = "truncated PE section table";
         return false;
     }
-    for (size_t i = 0; i < sectionCount; ++i) {
-        const uint8_t* s = image.data() + table + i * kSectionEntrySize;
+    for (size_t i = 0; i < layout->sectionCount; ++i) {
+        const size_t at = layout->sectionTable + i * kSectionEntrySize;
+        const uint8_t* s = data + at;
         PeSection sec;
-        sec.name.assign(reinterpret_cast<const char*>(s),
-                        std::find(s, s + 8, 0) - s);
+        sec.name.assign(reinterpret_cast<const char*>(s), std::find(s, s + 8, 0) - s);
         sec.virtualSize = ReadLE32u(s + 8);
         sec.virtualAddress = ReadLE32u(s + 12);
         sec.rawSize = ReadLE32u(s + 16);
         sec.rawOffset = ReadLE32u(s + 20);
         sec.characteristics = ReadLE32u(s + 36);
-        sec.headerOffset = table + i * kSectionEntrySize;
-        if (sec.rawSize != 0 && !Has(image, sec.rawOffset, sec.rawSize)) {
-            *error = "the section " + sec.name + " runs past the end of the file";
-            return false;
-        }
+        sec.headerOffset = at;
         layout->sections.push_back(sec);
     }
     return true;
 }
 
-void DataDirectory(const std::vector<uint8_t>& image, const PeLayout& layout, uint32_t index,
-                   uint32_t* rva, uint32_t* size) {
+bool ReadPeLayout(const std::vector<uint8_t>& image, PeLayout* layout, std::string* error) {
+    return ReadPeLayout(image.data(), image.size(), layout, error);
+}
+
+void DataDirectory(const PeLayout& layout, uint32_t index, uint32_t* rva, uint32_t* size) {
     *rva = 0;
     *size = 0;
-    if (index >= layout.directoryCount) return;
-    *rva = ReadLE32u(image.data() + layout.dataDirectories + index * 8);
-    *size = ReadLE32u(image.data() + layout.dataDirectories + index * 8 + 4);
+    if (index >= layout.directories.size()) return;
+    *rva = layout.directories[index].rva;
+    *size = layout.directories[index].size;
 }
 
 bool FindResourceSection(const std::vector<uint8_t>& image, const PeLayout& layout,
                          size_t* index, std::string* error) {
+    for (const PeSection& s : layout.sections) {
+        if (s.rawSize != 0 && !Has(image.size(), s.rawOffset, s.rawSize)) {
+            *error = "the section " + s.name + " runs past the end of the file";
+            return false;
+        }
+    }
     uint32_t rva = 0;
     uint32_t size = 0;
-    DataDirectory(image, layout, kDirResource, &rva, &size);
+    DataDirectory(layout, kDirResource, &rva, &size);
     for (size_t i = 0; rva != 0 && i < layout.sections.size(); ++i) {
         if (layout.sections[i].virtualAddress == rva && layout.sections[i].rawSize != 0) {
             *index = i;
@@ -119,7 +139,7 @@ bool ReplaceResourceSection(std::vector<uint8_t>* image, const std::vector<uint8
     }
     uint32_t rva = 0;
     uint32_t size = 0;
-    DataDirectory(*image, layout, kDirSecurity, &rva, &size);
+    DataDirectory(layout, kDirSecurity, &rva, &size);
     if (rva != 0 || size != 0) {
         *error = "the stub is signed; sign the installer after packing instead";
         return false;
@@ -148,7 +168,7 @@ bool ReplaceResourceSection(std::vector<uint8_t>* image, const std::vector<uint8
             return false;
         }
         for (uint32_t d = 0; above && d < layout.directoryCount; ++d) {
-            DataDirectory(*image, layout, d, &rva, &size);
+            DataDirectory(layout, d, &rva, &size);
             if (d != kDirBaseReloc && d != kDirResource && size != 0 && rva >= s.virtualAddress &&
                 rva < s.virtualAddress + uint64_t{VirtualSpan(s)}) {
                 *error = "the section " + s.name + " behind the resources holds data directory " +
@@ -164,7 +184,7 @@ bool ReplaceResourceSection(std::vector<uint8_t>* image, const std::vector<uint8
     out.insert(out.end(), image->begin() + static_cast<std::ptrdiff_t>(oldRawEnd), image->end());
     uint8_t* opt = out.data() + layout.optional;
 
-    DataDirectory(*image, layout, kDirBaseReloc, &rva, &size);
+    DataDirectory(layout, kDirBaseReloc, &rva, &size);
     uint64_t imageEnd = 0;
     for (PeSection s : layout.sections) {
         uint8_t* header = out.data() + s.headerOffset;

@@ -5,17 +5,11 @@
 
 #include "format/config_block.h"
 #include "format/le32.h"
+#include "pack/pe_image.h"
 
 namespace sfx::pack {
 
 namespace {
-
-struct Section {
-    uint32_t virtualAddress;
-    uint32_t virtualSize;
-    uint32_t rawSize;
-    uint32_t rawOffset;
-};
 
 class ImageView {
 public:
@@ -75,87 +69,11 @@ bool NameEquals(const ImageView& image, const uint8_t* data, size_t rsrc, uint32
     return wanted[i] == '\0';
 }
 
-// The headers of a PE image that lead to its sections and data directories.
-struct PeHeaders {
-    size_t optional = 0;      // where the optional header starts
-    size_t optionalSize = 0;
-    size_t sections = 0;      // where the section table starts
-    size_t sectionCount = 0;
-};
-
-constexpr size_t kSectionEntrySize = 40;
-
-Section SectionAt(const ImageView& image, const PeHeaders& pe, size_t i) {
-    const size_t s = pe.sections + i * kSectionEntrySize;
-    return Section{image.U32(s + 12), image.U32(s + 8), image.U32(s + 16), image.U32(s + 20)};
-}
-
-// The MZ and PE signatures and the optional header.
-bool ReadPeHeaders(const ImageView& image, const uint8_t* data, PeHeaders* pe,
-                   std::string* error) {
-    if (!image.Has(0, 0x40) || data[0] != 'M' || data[1] != 'Z') {
-        *error = "not a Windows executable (no MZ header)";
-        return false;
-    }
-    const size_t signature = image.U32(0x3C);
-    if (!image.Has(signature, 24) || image.U32(signature) != 0x00004550u) {
-        *error = "not a PE executable";
-        return false;
-    }
-    pe->sectionCount = image.U16(signature + 6);
-    pe->optionalSize = image.U16(signature + 20);
-    pe->optional = signature + 24;
-    if (!image.Has(pe->optional, pe->optionalSize) || pe->optionalSize < 2) {
-        *error = "truncated PE optional header";
-        return false;
-    }
-    pe->sections = pe->optional + pe->optionalSize;
-    return true;
-}
-
-bool CheckSectionTable(const ImageView& image, const PeHeaders& pe, std::string* error) {
-    if (!image.Has(pe.sections, pe.sectionCount * kSectionEntrySize)) {
-        *error = "truncated PE section table";
-        return false;
-    }
-    return true;
-}
-
-// The RVA of the resource directory, from the optional header's data
-// directories (PE32 or PE32+).
-bool ResourceDirectoryRva(const ImageView& image, const PeHeaders& pe, uint32_t* rva,
-                          std::string* error) {
-    const uint16_t magic = image.U16(pe.optional);
-    size_t dirCountAt = 0;
-    if (magic == 0x10B) {
-        dirCountAt = pe.optional + 92;
-    } else if (magic == 0x20B) {
-        dirCountAt = pe.optional + 108;
-    } else {
-        *error = "unknown PE optional header";
-        return false;
-    }
-    const size_t optionalEnd = pe.optional + pe.optionalSize;
-    if (dirCountAt + 4 > optionalEnd) {
-        *error = "truncated PE optional header";
-        return false;
-    }
-    const uint32_t dirCount = image.U32(dirCountAt);
-    const size_t resourceDirAt = dirCountAt + 4 + 2 * 8;
-    if (dirCount < 3 || resourceDirAt + 8 > optionalEnd) {
-        *error = "the stub has no resources";
-        return false;
-    }
-    *rva = image.U32(resourceDirAt);
-    return true;
-}
-
 // Where length bytes at rva lie in the file, when a section's raw data
 // holds them.
-bool RvaToFileOffset(const ImageView& image, const PeHeaders& pe, uint32_t rva, size_t length,
+bool RvaToFileOffset(const ImageView& image, const PeLayout& pe, uint32_t rva, size_t length,
                      size_t* offset) {
-    for (size_t i = 0; i < pe.sectionCount; ++i) {
-        const Section sec = SectionAt(image, pe, i);
+    for (const PeSection& sec : pe.sections) {
         if (rva >= sec.virtualAddress &&
             static_cast<uint64_t>(rva) + length <=
                 static_cast<uint64_t>(sec.virtualAddress) + sec.rawSize) {
@@ -207,14 +125,10 @@ bool FindConfigDataEntry(const ImageView& image, const uint8_t* data, size_t rsr
 }  // namespace
 
 bool PeFileExtent(const uint8_t* data, size_t size, size_t* extent, std::string* error) {
-    const ImageView image(data, size);
-    PeHeaders pe;
-    if (!ReadPeHeaders(image, data, &pe, error) || !CheckSectionTable(image, pe, error)) {
-        return false;
-    }
-    uint64_t end = pe.sections + pe.sectionCount * kSectionEntrySize;
-    for (size_t i = 0; i < pe.sectionCount; ++i) {
-        const Section sec = SectionAt(image, pe, i);
+    PeLayout pe;
+    if (!ReadPeLayout(data, size, &pe, error)) return false;
+    uint64_t end = pe.sectionTable + pe.sectionCount * kSectionEntrySize;
+    for (const PeSection& sec : pe.sections) {
         const uint64_t rawEnd = static_cast<uint64_t>(sec.rawOffset) + sec.rawSize;
         if (sec.rawSize != 0 && rawEnd > end) end = rawEnd;
     }
@@ -225,13 +139,11 @@ bool PeFileExtent(const uint8_t* data, size_t size, size_t* extent, std::string*
 bool FindConfigResource(const uint8_t* data, size_t size, ResourceLocation* location,
                         std::string* error) {
     const ImageView image(data, size);
-    PeHeaders pe;
+    PeLayout pe;
+    if (!ReadPeLayout(data, size, &pe, error)) return false;
     uint32_t rsrcRva = 0;
-    if (!ReadPeHeaders(image, data, &pe, error) ||
-        !ResourceDirectoryRva(image, pe, &rsrcRva, error) ||
-        !CheckSectionTable(image, pe, error)) {
-        return false;
-    }
+    uint32_t rsrcSize = 0;
+    DataDirectory(pe, kDirResource, &rsrcRva, &rsrcSize);
     size_t rsrc = 0;
     if (rsrcRva == 0 || !RvaToFileOffset(image, pe, rsrcRva, 16, &rsrc)) {
         *error = "the stub has no resources";
@@ -256,26 +168,13 @@ bool FindConfigResource(const uint8_t* data, size_t size, ResourceLocation* loca
 }
 
 bool ReadPeFacts(const uint8_t* data, size_t size, PeFacts* facts, std::string* error) {
-    const ImageView image(data, size);
-    PeHeaders pe;
-    if (!ReadPeHeaders(image, data, &pe, error)) return false;
-    const uint16_t magic = image.U16(pe.optional);
-    // The data directories' count, then the directories; the certificate
-    // table is the fifth.
-    const size_t dirCountAt = pe.optional + (magic == 0x20B ? 108 : 92);
-    const size_t optionalEnd = pe.optional + pe.optionalSize;
-    if ((magic != 0x10B && magic != 0x20B) || dirCountAt + 4 > optionalEnd) {
-        *error = "unknown or truncated PE optional header";
-        return false;
-    }
+    // The headers are enough: the section table may lie beyond the bytes given.
+    PeLayout pe;
+    if (!ReadPeHeaders(data, size, &pe, error)) return false;
     *facts = PeFacts();
-    facts->machine = image.U16(pe.optional - 20);
-    facts->checksumOffset = pe.optional + 64;
-    const size_t certificateAt = dirCountAt + 4 + 4 * 8;
-    if (image.U32(dirCountAt) > 4 && certificateAt + 8 <= optionalEnd) {
-        facts->certificateOffset = image.U32(certificateAt);
-        facts->certificateSize = image.U32(certificateAt + 4);
-    }
+    facts->machine = pe.machine;
+    facts->checksumOffset = pe.checksumOffset;
+    DataDirectory(pe, kDirSecurity, &facts->certificateOffset, &facts->certificateSize);
     return true;
 }
 

@@ -168,10 +168,10 @@ TEST_F(IdentityTest, WritesAndReadsBackIconVersionAndLevelAndKeepsTheImageSound)
     EXPECT_EQ(std::vector<uint8_t>(image.begin() + reloc.rawOffset, image.begin() + reloc.rawOffset + 12),
               std::vector<uint8_t>(kRelocBytes, kRelocBytes + 12));
     uint32_t rva = 0, size = 0;
-    DataDirectory(image, layout, kDirBaseReloc, &rva, &size);
+    DataDirectory(layout, kDirBaseReloc, &rva, &size);
     EXPECT_EQ(rva, reloc.virtualAddress);
     EXPECT_EQ(size, 12u);
-    DataDirectory(image, layout, kDirResource, &rva, &size);
+    DataDirectory(layout, kDirResource, &rva, &size);
     EXPECT_EQ(size, rsrc.virtualSize);
     EXPECT_EQ(ReadLE32u(image.data() + layout.optional + 56), reloc.virtualAddress + 0x1000);
     EXPECT_EQ(ReadLE32u(image.data() + layout.optional + 8), 0x200 + rsrc.rawSize);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "format/le32.h"
+#include "pack/pe_image.h"
 #include "pack/pe_resource.h"
 #include "support/test_support.h"
 
@@ -94,6 +95,43 @@ TEST(PackPeResource, FileExtentIsTheEndOfTheFurthestSectionFromTheHeadersAlone) 
     EXPECT_EQ(extent, stub.size());
     EXPECT_FALSE(PeFileExtent(stub.data(), 0x150, &extent, &error));  // inside the table
     EXPECT_NE(error.find("truncated PE section table"), std::string::npos) << error;
+}
+
+TEST(PackPeResource, HeaderFactsComeFromTheHeadersAlone) {
+    std::vector<uint8_t> stub = MakeFakeStub();
+    WriteLE32(stub.data() + kOptional + 144, 0x5000);  // certificate table
+    WriteLE32(stub.data() + kOptional + 148, 0x300);
+    PeFacts facts;
+    std::string error;
+    // Up to the end of the optional header: the section table is not needed.
+    ASSERT_TRUE(ReadPeFacts(stub.data(), kOptional + 240, &facts, &error)) << error;
+    EXPECT_EQ(facts.machine, 0x8664);
+    EXPECT_EQ(facts.checksumOffset, kOptional + 64);
+    EXPECT_EQ(facts.certificateOffset, 0x5000u);
+    EXPECT_EQ(facts.certificateSize, 0x300u);
+    // With four data directories there is no certificate table.
+    WriteLE32(stub.data() + kOptional + 108, 4);
+    ASSERT_TRUE(ReadPeFacts(stub.data(), stub.size(), &facts, &error)) << error;
+    EXPECT_EQ(facts.certificateSize, 0u);
+    EXPECT_FALSE(ReadPeFacts(stub.data(), kOptional + 100, &facts, &error));
+    EXPECT_NE(error.find("truncated PE optional header"), std::string::npos) << error;
+}
+
+// The layout is read from a cut copy as from the whole file; only the
+// resource section's rewrite needs the sections' bytes.
+TEST(PackPeResource, OnlyTheResourceRewriteNeedsTheSectionsInsideTheFile) {
+    std::vector<uint8_t> stub = MakeFakeStub();
+    stub.resize(0x500);
+    PeLayout layout;
+    std::string error;
+    ASSERT_TRUE(ReadPeLayout(stub, &layout, &error)) << error;
+    ASSERT_EQ(layout.sections.size(), 1u);
+    size_t index = 0;
+    EXPECT_FALSE(FindResourceSection(stub, layout, &index, &error));
+    EXPECT_NE(error.find("the section .rsrc runs past the end of the file"), std::string::npos)
+        << error;
+    EXPECT_FALSE(ReplaceResourceSection(&stub, std::vector<uint8_t>(16, 0), &error));
+    EXPECT_NE(error.find("runs past the end of the file"), std::string::npos) << error;
 }
 
 }  // namespace
