@@ -351,6 +351,24 @@ RemoveOnInterrupt::RemoveOnInterrupt(const std::string& path) {
 #endif
 }
 
+#ifdef _WIN32
+InterruptsHeld::InterruptsHeld() {}
+InterruptsHeld::~InterruptsHeld() {}
+#else
+InterruptsHeld::InterruptsHeld() {
+    static_assert(sizeof(sigset_t) <= sizeof(saved_) && alignof(sigset_t) <= 16,
+                  "a signal mask fits");
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : kInterruptSignals) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(saved_));
+}
+
+InterruptsHeld::~InterruptsHeld() {
+    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr);
+}
+#endif
+
 RemoveOnInterrupt::~RemoveOnInterrupt() {
     if (!gInterruptArmed) return;
 #ifdef _WIN32

@@ -89,6 +89,21 @@ public:
     RemoveOnInterrupt& operator=(const RemoveOnInterrupt&) = delete;
 };
 
+// Holds back SIGINT, SIGTERM and SIGHUP on this thread while it lives; one
+// that arrives meanwhile is delivered when it goes. Lets a file be created
+// and its RemoveOnInterrupt set up as one step, so that no interrupt falls
+// between the two. On Windows it does nothing.
+class InterruptsHeld {
+public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+    alignas(16) unsigned char saved_[128];  // the thread's signal mask before
+};
+
 // Whether path names a regular file (through links).
 bool IsRegularFile(const std::string& path);
 

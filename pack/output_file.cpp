@@ -17,6 +17,9 @@ bool OutputFile::Fail(const char* what, std::string* error) {
 bool OutputFile::Create(const std::string& path, std::string* error) {
     path_ = path;
     if (!CheckOutputPath(path, error)) return false;
+    // An interrupt between the file's creation and its guard would leave the
+    // file behind: interrupts wait until the guard stands.
+    InterruptsHeld held;
     file_ = CreateFileBeside(path, &tempPath_, error);
     if (file_ == nullptr) return false;
     interruptGuard_.reset(new RemoveOnInterrupt(tempPath_));
