@@ -84,19 +84,8 @@ TEST(LinkGuardWineCannotShow, NewlyMadeLevelsAreNotAskedAbout) {
     EXPECT_TRUE(asked.empty());
 }
 
-// The silent log is not written through a second name of a file elsewhere.
-TEST(SilentLogLinks, HardLinkedLogIsNeitherEmptiedNorWritten) {
-    ScratchDir dir;
-    const std::string target = dir / "protected.txt";
-    const std::string log = dir / "SETUP.LOG";
-    HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, "keep", 4, &written, nullptr);
-    CloseHandle(file);
-    ASSERT_TRUE(CreateHardLinkA(log.c_str(), target.c_str(), nullptr));
-
+// A silent run's log start and one message, as the stub writes them.
+void LogOneLine(const std::string& log) {
     char logPath[MAX_PATH];
     lstrcpynA(logPath, log.c_str(), sizeof(logPath));
     sfx::InitSilentLog(GetModuleHandleA(nullptr), logPath, sizeof(logPath));
@@ -105,45 +94,26 @@ TEST(SilentLogLinks, HardLinkedLogIsNeitherEmptiedNorWritten) {
     sink.SilentMode = true;
     sink.LogFilePath = logPath;
     sfx::ReportMessage(sink, nullptr, "a line", "caption", MB_OK);
+}
 
-    char content[16] = {};
-    file = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                       nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD read = 0;
-    ReadFile(file, content, sizeof(content) - 1, &read, nullptr);
-    CloseHandle(file);
-    EXPECT_EQ(std::string(content, read), "keep");
+// The silent log is not written through a second name of a file elsewhere.
+TEST(SilentLogLinks, HardLinkedLogIsNeitherEmptiedNorWritten) {
+    ScratchDir dir;
+    const std::string target = dir / "protected.txt";
+    const std::string log = dir / "SETUP.LOG";
+    ASSERT_TRUE(sfx::test::WriteText(target, "keep"));
+    ASSERT_TRUE(CreateHardLinkA(log.c_str(), target.c_str(), nullptr));
+    LogOneLine(log);
+    EXPECT_EQ(sfx::test::ReadText(target), "keep");
 }
 
 // A log file of its own is still emptied at the start and written.
 TEST(SilentLogLinks, OwnLogIsEmptiedAndWritten) {
     ScratchDir dir;
     const std::string log = dir / "own.log";
-    HANDLE file = CreateFileA(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, "old content", 11, &written, nullptr);
-    CloseHandle(file);
-
-    char logPath[MAX_PATH];
-    lstrcpynA(logPath, log.c_str(), sizeof(logPath));
-    sfx::InitSilentLog(GetModuleHandleA(nullptr), logPath, sizeof(logPath));
-    sfx::MessageSink sink;
-    sink.Instance = GetModuleHandleA(nullptr);
-    sink.SilentMode = true;
-    sink.LogFilePath = logPath;
-    sfx::ReportMessage(sink, nullptr, "a line", "caption", MB_OK);
-
-    char content[32] = {};
-    file = CreateFileA(log.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                       nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD read = 0;
-    ReadFile(file, content, sizeof(content) - 1, &read, nullptr);
-    CloseHandle(file);
-    EXPECT_EQ(std::string(content, read), "a line\r\n");
+    ASSERT_TRUE(sfx::test::WriteText(log, "old content"));
+    LogOneLine(log);
+    EXPECT_EQ(sfx::test::ReadText(log), "a line\r\n");
 }
 
 }  // namespace
