@@ -44,13 +44,8 @@ struct Fixture {
 
     RunOptions Options(std::vector<std::string> args,
                        std::vector<std::pair<std::string, std::string>> env = {}) const {
-        RunOptions o;
-        o.args = std::move(args);
-        o.temp = temp.dirPath();
-        o.cwd = dir.dirPath();
-        o.env = std::move(env);
-        o.env.emplace_back("SFX_RECORDER_OUT", out());
-        return o;
+        return RecordedRunOptions(dir.dirPath(), temp.dirPath(), out(), std::move(args),
+                                  std::move(env));
     }
 };
 

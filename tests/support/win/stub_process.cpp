@@ -125,4 +125,16 @@ std::vector<std::string> WorkDirsIn(const std::string& temp) {
     return out;
 }
 
+RunOptions RecordedRunOptions(const std::string& dir, const std::string& temp,
+                              const std::string& recorderOut, std::vector<std::string> args,
+                              std::vector<std::pair<std::string, std::string>> env) {
+    RunOptions o;
+    o.args = std::move(args);
+    o.temp = temp;
+    o.cwd = dir;
+    o.env = std::move(env);
+    o.env.emplace_back("SFX_RECORDER_OUT", recorderOut);
+    return o;
+}
+
 }  // namespace sfx::test

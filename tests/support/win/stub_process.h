@@ -51,6 +51,12 @@ private:
 
 RunResult RunStub(const std::string& exe, const RunOptions& options);
 
+// A run in the folder dir (with its closing backslash) with TEMP at temp,
+// whose recording setup program writes its report to recorderOut.
+RunOptions RecordedRunOptions(const std::string& dir, const std::string& temp,
+                              const std::string& recorderOut, std::vector<std::string> args,
+                              std::vector<std::pair<std::string, std::string>> env = {});
+
 // Silent-log helpers.
 std::string LogLine(const std::string& text);  // text + CR LF
 
