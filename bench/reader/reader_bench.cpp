@@ -30,8 +30,8 @@
 #include <cstring>
 #include <vector>
 
+#include "support/zip_builder.h"
 #include "zip/crc32.h"
-#include "zip/zip_format.h"
 #include "zip/zip_reader.h"
 
 namespace {
@@ -73,76 +73,6 @@ std::vector<uint8_t> MakeData() {
         }
     }
     return out;
-}
-
-std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& data) {
-    z_stream z = {};
-    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(data.size())));
-    z.next_in = const_cast<Bytef*>(data.data());
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-
-// A one-member archive around the deflated data; *dataOffset is where the
-// deflate stream begins.
-std::vector<uint8_t> MakeArchive(const std::vector<uint8_t>& deflated, uint32_t crc, uint32_t size,
-                                 size_t* dataOffset) {
-    static const char kName[] = "bench.bin";
-    const uint16_t nameLength = sizeof(kName) - 1;
-    std::vector<uint8_t> a;
-    a.reserve(deflated.size() + 200);
-    const uint32_t header[] = {20, 2, 8, 0, 0};
-    Put32(a, sfx::kZipLocalHeaderSig);
-    for (uint32_t v : header) Put16(a, v);
-    Put32(a, crc);
-    Put32(a, static_cast<uint32_t>(deflated.size()));
-    Put32(a, size);
-    Put16(a, nameLength);
-    Put16(a, 0);
-    a.insert(a.end(), kName, kName + nameLength);
-    *dataOffset = a.size();
-    a.insert(a.end(), deflated.begin(), deflated.end());
-    const uint32_t directory = static_cast<uint32_t>(a.size());
-    Put32(a, sfx::kZipCentralHeaderSig);
-    Put16(a, 20);
-    Put16(a, 20);
-    Put16(a, 0);
-    Put16(a, 8);
-    Put16(a, 0);
-    Put16(a, 0);
-    Put32(a, crc);
-    Put32(a, static_cast<uint32_t>(deflated.size()));
-    Put32(a, size);
-    Put16(a, nameLength);
-    for (int i = 0; i < 4; ++i) Put16(a, 0);  // extra, comment, disk, internal attributes
-    Put32(a, 0x20);
-    Put32(a, 0);
-    a.insert(a.end(), kName, kName + nameLength);
-    const uint32_t end = static_cast<uint32_t>(a.size());
-    Put32(a, sfx::kZipEndRecordSig);
-    Put16(a, 0);
-    Put16(a, 0);
-    Put16(a, 1);
-    Put16(a, 1);
-    Put32(a, end - directory);
-    Put32(a, directory);
-    Put16(a, 0);
-    return a;
 }
 
 // Wall and CPU time of one timed section.
@@ -244,11 +174,13 @@ int main() {
     std::printf("generating %zu bytes of mixed data...\n", kDataSize);
     const std::vector<uint8_t> data = MakeData();
     const uint32_t crc = static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
-    const std::vector<uint8_t> deflated = RawDeflate(data);
-    size_t dataOffset = 0;
+    sfx::test::Layout layout;
     const std::vector<uint8_t> archive =
-        MakeArchive(deflated, crc, static_cast<uint32_t>(data.size()), &dataOffset);
-    std::printf("deflated to %zu bytes (%.1f%%)\n", deflated.size(), 100.0 * deflated.size() / data.size());
+        sfx::test::OneMember("bench.bin", sfx::test::ToString(data), 8, &layout);
+    const size_t dataOffset = layout.data[0];
+    // The deflate stream runs from the member's data to the central directory.
+    const size_t deflatedSize = layout.directory - dataOffset;
+    std::printf("deflated to %zu bytes (%.1f%%)\n", deflatedSize, 100.0 * deflatedSize / data.size());
 
     std::vector<uint8_t> large(1 << 20);
     std::vector<uint8_t> block(4096);
@@ -264,17 +196,17 @@ int main() {
         uint32_t unused = 0;
         uint32_t refCrc = 0;
         Timer t;
-        const uint64_t produced = BareInflate(archive.data() + dataOffset, deflated.size(), large, false, &unused);
+        const uint64_t produced = BareInflate(archive.data() + dataOffset, deflatedSize, large, false, &unused);
         bare.Take(t, &bareWall, &bareCpu);
         CoreRun run = {&archive, 0};
         t = Timer();
         const int32_t result = CoreInflate(&run);
         core.Take(t, &coreWall, &coreCpu);
         t = Timer();
-        const uint64_t refProduced = BareInflate(archive.data() + dataOffset, deflated.size(), block, true, &refCrc);
+        const uint64_t refProduced = BareInflate(archive.data() + dataOffset, deflatedSize, block, true, &refCrc);
         reference.Take(t, &refWall, &refCpu);
         t = Timer();
-        const uint64_t blocksProduced = BareInflate(archive.data() + dataOffset, deflated.size(), block, false, &unused);
+        const uint64_t blocksProduced = BareInflate(archive.data() + dataOffset, deflatedSize, block, false, &unused);
         blocks.Take(t, &blocksWall, &blocksCpu);
         t = Timer();
         const uint32_t zlibSum = CrcInPieces(data, [](uint32_t c, const uint8_t* p, size_t n) {
