@@ -424,10 +424,8 @@ bool CheckOptions(const PackOptions& options, std::string* error) {
 bool LoadStubAndBlock(const std::string& stubPath, const std::string& wantedArchitecture,
                       const IdentitySettings& identity, std::vector<uint8_t>* stub,
                       ResourceLocation* block, PeFacts* facts, std::string* error) {
-    if (!LoadStub(stubPath, stub, error) ||
-        !FindConfigResource(stub->data(), stub->size(), block, error)) {
-        return false;
-    }
+    // LoadStub has found and checked the block's placeholder already.
+    if (!LoadStub(stubPath, stub, error)) return false;
     if (!ReadPeFacts(stub->data(), stub->size(), facts, error)) {
         *error = "cannot use the stub " + stubPath + ": " + *error;
         return false;
