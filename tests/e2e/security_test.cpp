@@ -244,9 +244,12 @@ TEST(Security, WorkingFolderSwappedForALinkIsNotCleanedThrough) {
     workDir.pop_back();
     const std::string workDirUnix = UnixPathOf(workDir);
     const std::string aside = workDir + "-aside";
-    EXPECT_FALSE(MoveFileA(workDir.c_str(), aside.c_str()));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    ASSERT_TRUE(RenameFromLinux(workDir, aside));
+    const bool renamedFromWindows = MoveFileA(workDir.c_str(), aside.c_str()) != FALSE;
+    EXPECT_FALSE(renamedFromWindows) << "the folder is not held";
+    if (!renamedFromWindows) {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        ASSERT_TRUE(RenameFromLinux(workDir, aside));
+    }
     ASSERT_TRUE(LinkFromLinux(victim, workDir));
     ASSERT_NE(GetFileAttributesA(workDir.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
 
