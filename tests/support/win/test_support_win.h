@@ -1,7 +1,8 @@
 // The Windows test support (sfx_test_support_win), all of it, with the
 // portable support under it: running the stub as a process and reading what
 // it left, the recorder's output, the environment-variable guard, the UI
-// helper thread and no-window watch, and the GUI driver with its PNG writer.
+// helper thread and no-window watch, the GUI driver with its PNG writer, and
+// the Linux side of Wine.
 #pragma once
 
 #include "support/test_support.h"
@@ -11,3 +12,4 @@
 #include "support/win/recorder_output.h"
 #include "support/win/stub_process.h"
 #include "support/win/ui_thread.h"
+#include "support/win/unix_side.h"
