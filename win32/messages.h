@@ -12,10 +12,12 @@ constexpr size_t kMessageBufferSize = 128;
 // wvsprintfA writes at most 1024 characters and its terminator.
 constexpr size_t kFormattedMessageSize = 1025;
 
-// Where a run's messages go: the module whose string table holds them, and
-// whether they are shown or appended to the log file at LogFilePath.
+// Where a run's messages go: the module whose string table holds them, the
+// language they are loaded in (0: as Windows finds them), and whether they
+// are shown or appended to the log file at LogFilePath.
 struct MessageSink {
     HINSTANCE Instance = nullptr;
+    WORD Language = 0;
     bool SilentMode = false;
     const char* LogFilePath = "";
 };
@@ -30,7 +32,8 @@ int ReportMessage(const MessageSink& sink, HWND owner, const char* text, const c
 void InitSilentLog(HINSTANCE instance, char* logPath, size_t logPathSize);
 
 // The pattern every message follows: string 1 as the caption, stringId as the
-// text, formatted with the arguments (%s and %d), then reported.
+// text, both in the sink's language, formatted with the arguments (%s and
+// %d), then reported.
 int ReportStringMessage(const MessageSink& sink, HWND owner, UINT type, UINT stringId, ...);
 
 }  // namespace sfx
