@@ -22,18 +22,4 @@ bool FindStringInBlock(const uint8_t* block, size_t size, unsigned id, size_t* o
     }
 }
 
-std::vector<uint8_t> WriteStringBlock(const std::u16string (&strings)[kStringsPerBlock]) {
-    std::vector<uint8_t> out;
-    for (const std::u16string& text : strings) {
-        const size_t length = text.size() < 0xFFFF ? text.size() : 0xFFFF;
-        out.push_back(static_cast<uint8_t>(length));
-        out.push_back(static_cast<uint8_t>(length >> 8));
-        for (size_t i = 0; i < length; ++i) {
-            out.push_back(static_cast<uint8_t>(text[i]));
-            out.push_back(static_cast<uint8_t>(text[i] >> 8));
-        }
-    }
-    return out;
-}
-
 }  // namespace sfx

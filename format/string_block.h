@@ -24,7 +24,20 @@ bool FindStringInBlock(const uint8_t* block, size_t size, unsigned id, size_t* o
                        size_t* units);
 
 // A whole block from its 16 strings, in order (each at most 65535 units;
-// callers check their texts far below that).
-std::vector<uint8_t> WriteStringBlock(const std::u16string (&strings)[kStringsPerBlock]);
+// callers check their texts far below that). Inline, so that the stub, which
+// only reads blocks, links no container code.
+inline std::vector<uint8_t> WriteStringBlock(const std::u16string (&strings)[kStringsPerBlock]) {
+    std::vector<uint8_t> out;
+    for (const std::u16string& text : strings) {
+        const size_t length = text.size() < 0xFFFF ? text.size() : 0xFFFF;
+        out.push_back(static_cast<uint8_t>(length));
+        out.push_back(static_cast<uint8_t>(length >> 8));
+        for (size_t i = 0; i < length; ++i) {
+            out.push_back(static_cast<uint8_t>(text[i]));
+            out.push_back(static_cast<uint8_t>(text[i] >> 8));
+        }
+    }
+    return out;
+}
 
 }  // namespace sfx
