@@ -14,6 +14,7 @@
 #include "ui/password.h"
 #include "win32/file_stream.h"
 #include "win32/outcome.h"
+#include "win32/text_language.h"
 
 namespace sfx {
 
@@ -162,7 +163,9 @@ int StubMain(HINSTANCE instance, int argc, char** argv) {
     run.Window.Progress = &run.Progress;
     run.Window.OnEndSession = CleanUpAtEndSession;
     run.Window.EndSessionContext = &run;
-    InitProgressWindow(instance, &run.Window);
+    // Every text of the run, the log's lines included, is in this language.
+    run.Messages.Language = ChooseTextLanguage(instance);
+    InitProgressWindow(instance, &run.Window, run.Messages.Language);
     ParseOptions(argc, argv, &run.Options);
     char refusedLogPath[MAX_PATH] = {};
     if (run.Options.SilentMode) {

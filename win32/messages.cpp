@@ -6,6 +6,7 @@
 #include "res/resource_ids.h"
 #include "win32/log_path.h"
 #include "win32/path_helpers.h"
+#include "win32/text_language.h"
 
 namespace sfx {
 
@@ -179,8 +180,8 @@ int ReportStringMessage(const MessageSink& sink, HWND owner, UINT type, UINT str
     // A string that cannot be loaded leaves its buffer empty.
     caption[0] = '\0';
     pattern[0] = '\0';
-    LoadStringA(sink.Instance, IDS_CAPTION, caption, kMessageBufferSize);
-    LoadStringA(sink.Instance, stringId, pattern, kMessageBufferSize);
+    LoadStubString(sink.Instance, sink.Language, IDS_CAPTION, caption, kMessageBufferSize);
+    LoadStubString(sink.Instance, sink.Language, stringId, pattern, kMessageBufferSize);
     char formatted[kFormattedMessageSize];
     va_list args;
     va_start(args, stringId);

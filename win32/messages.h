@@ -12,10 +12,12 @@ constexpr size_t kMessageBufferSize = 128;
 // wvsprintfA writes at most 1024 characters and its terminator.
 constexpr size_t kFormattedMessageSize = 1025;
 
-// Where a run's messages go: the module whose string table holds them, and
-// whether they are shown or appended to the open log file LogFile.
+// Where a run's messages go: the module whose string table holds them, the
+// language they are loaded in (0: as Windows finds them), and whether they
+// are shown or appended to the open log file LogFile.
 struct MessageSink {
     HINSTANCE Instance = nullptr;
+    WORD Language = 0;
     bool SilentMode = false;
     HANDLE LogFile = INVALID_HANDLE_VALUE;
 };
@@ -35,7 +37,8 @@ int ReportMessage(const MessageSink& sink, HWND owner, const char* text, const c
 HANDLE InitSilentLog(HINSTANCE instance, char* logPath, size_t logPathSize, char* refusedPath);
 
 // The pattern every message follows: string 1 as the caption, stringId as the
-// text, formatted with the arguments (%s and %d), then reported.
+// text, both in the sink's language, formatted with the arguments (%s and
+// %d), then reported.
 int ReportStringMessage(const MessageSink& sink, HWND owner, UINT type, UINT stringId, ...);
 
 }  // namespace sfx
