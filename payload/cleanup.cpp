@@ -41,6 +41,9 @@ OutcomeCode CleanupPayload(HINSTANCE instance, const char* WorkDir, bool WorkDir
     self.Close();
 
     if (WorkDirCreated) {
+        // A process's current folder cannot be removed: step out of the
+        // working folder (the setup program ran in it) to a folder that is
+        // always there.
         SetCurrentDirectoryA("c:\\");
         char dir[kWorkDirSize];
         lstrcpynA(dir, WorkDir, sizeof(dir));
