@@ -11,6 +11,7 @@
 #include "payload/extract_records.h"
 #include "payload/payload_stream.h"
 #include "res/resource_ids.h"
+#include "ui/confirm_install.h"
 #include "ui/password.h"
 #include "win32/file_stream.h"
 #include "win32/outcome.h"
@@ -87,7 +88,7 @@ void ShowProgressWindow(const StubRun& run) {
 }
 
 // Starts the setup program with the stub's own arguments, waits for it,
-// cleans up, and then reports a start that failed (message 4).
+// cleans up, and then reports a start that failed (IDS_START_FAILED).
 void LaunchSetup(StubRun& run) {
     char commandLine[kSetupCommandLineSize];
     Failure failure;

@@ -42,7 +42,7 @@ struct StubRun {
 
     // What became of the setup program.
     SetupRun LastSetupRun;
-    // The record file named by message 11 after an expansion failed.
+    // The record file named by IDS_DECOMPRESS_FAILED after an expansion failed.
     char FailedRecordName[MAX_PATH] = {};
 };
 

@@ -116,7 +116,7 @@ OutcomeCode ExtractRecord(ReadStream& self, size_t prefixLength, const char* Wor
     if (!archive.Close()) return kOutcomeChunkWriteFailed;
 
     if (ExpandInTargetDir(paths, window.ProgressWindow) != 1) {
-        // Message 11 names the record's file.
+        // IDS_DECOMPRESS_FAILED names the record's file.
         return Fail(failure, kOutcomeExpansionFailed, 0, paths.FinalFile);
     }
     UpdateProgress(window, 100);

@@ -19,7 +19,7 @@ const KeyInfo kKeys[kTextKeyCount] = {
      "a temporary file could not be opened; %s is its path"},
     {TextKey::WrongPassword, "wrong_password", 7, true, "the password was wrong or missing"},
     {TextKey::ConfirmInstall, "confirm_install", 8, true,
-     "the install prompt, answered Yes or No; %s is the product title (--title)"},
+     "the install prompt, answered Yes or No; %s is the product title"},
     {TextKey::CannotCreateFolder, "cannot_create_folder", 9, true,
      "a folder could not be created; %s is its path"},
     {TextKey::BadFormat, "bad_format", 10, true, "the installer is damaged or cut short"},

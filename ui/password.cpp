@@ -30,13 +30,6 @@ bool TypedPasswordMatches(HWND dialog) {
 
 }  // namespace
 
-bool ConfirmInstall(const MessageSink& sink, const char* productTitle) {
-    if (productTitle[0] == '\0' || sink.SilentMode) return true;
-    const int answer =
-        ReportStringMessage(sink, nullptr, MB_YESNO, IDS_CONFIRM_INSTALL, productTitle);
-    return answer != IDNO;
-}
-
 bool CheckPassword(const MessageSink& sink, const PasswordGate& gate) {
     // A -p value that did not fit was emptied by the option parser; it still
     // counts as given and can match nothing.

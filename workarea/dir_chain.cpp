@@ -46,7 +46,7 @@ CreateError ClassifyCreateError(DWORD code) {
     return CreateError::Other;
 }
 
-// Message 9, naming the directory that could not be made.
+// IDS_CANNOT_CREATE_DIR, naming the directory that could not be made.
 bool LevelFailed(Failure* failure, const char* levelPath) {
     Fail(failure, kOutcomeDirChainFailed, IDS_CANNOT_CREATE_DIR, levelPath);
     return false;

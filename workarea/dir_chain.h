@@ -16,7 +16,7 @@ constexpr size_t kLevelPathSize = 256;
 // Makes every level of chain (a relative path, each level closed by a
 // backslash) below base. A level that exists already counts unless it is a
 // link: nothing is ever written through one. Returns true, or false with the
-// failure recorded (outcome -13, message 9 naming the first level that could
+// failure recorded (outcome -13, IDS_CANNOT_CREATE_DIR naming the first level that could
 // not be made or is a link); levels made before stay.
 bool CreateDirChain(const char* base, const char* chain, Failure* failure);
 

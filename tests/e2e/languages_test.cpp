@@ -38,7 +38,7 @@ struct LanguageRun {
     void BuildDamaged(const std::vector<uint8_t>& stub, const pack::InstallerSettings& settings) {
         std::vector<uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(pack::AssembleInstaller(stub, settings, {FileRecord("A.TXT", "alpha")},
+        ASSERT_TRUE(test::AssembleInstaller(stub, settings, {FileRecord("A.TXT", "alpha")},
                                             &bytes, &error))
             << error;
         bytes.pop_back();
@@ -104,7 +104,7 @@ TEST(UserLanguage, FormattedMessagesInTheChosenLanguage) {
     settings.password = "Sesam";
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(pack::AssembleInstaller(stub, settings, {FileRecord("A.TXT", "alpha")}, &bytes,
+    ASSERT_TRUE(test::AssembleInstaller(stub, settings, {FileRecord("A.TXT", "alpha")}, &bytes,
                                         &error))
         << error;
     WriteBytes(run.exe(), bytes);
@@ -112,8 +112,8 @@ TEST(UserLanguage, FormattedMessagesInTheChosenLanguage) {
     EXPECT_EQ(run.Log(), Expected("de", texts::TextKey::WrongPassword));
 
     // A record whose name leaves the working folder: -7, message 3 with it.
-    pack::RecordSpec escape = FileRecord("..\\EVIL.TXT", "x");
-    ASSERT_TRUE(pack::AssembleInstaller(stub, pack::InstallerSettings(), {escape}, &bytes, &error))
+    test::RecordSpec escape = FileRecord("..\\EVIL.TXT", "x");
+    ASSERT_TRUE(test::AssembleInstaller(stub, pack::InstallerSettings(), {escape}, &bytes, &error))
         << error;
     WriteBytes(run.exe(), bytes);
     EXPECT_EQ(run.Run().exitCode, 7u);

@@ -9,15 +9,15 @@ namespace sfx::gui {
 std::string GuiRun::work() const { return test::FirstWorkDir(temp.dirPath()); }
 
 void GuiRun::Build(const pack::InstallerSettings& settings,
-                   const std::vector<pack::RecordSpec>& records) {
+                   const std::vector<test::RecordSpec>& records) {
     test::WriteInstaller(exe(), settings, records);
 }
 
 void GuiRun::Build(const std::vector<uint8_t>& stub, const pack::InstallerSettings& settings,
-                   const std::vector<pack::RecordSpec>& records) {
+                   const std::vector<test::RecordSpec>& records) {
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(pack::AssembleInstaller(stub, settings, records, &bytes, &error)) << error;
+    ASSERT_TRUE(test::AssembleInstaller(stub, settings, records, &bytes, &error)) << error;
     test::WriteBytes(exe(), bytes);
 }
 
@@ -46,10 +46,6 @@ std::vector<std::string> GuiRun::FilesInTemp() const {
         if (e.back() != '\\') files.push_back(e);
     }
     return files;
-}
-
-std::vector<pack::RecordSpec> SmallPayload() {
-    return {test::FileRecord("A.TXT", "alpha\r\n"), test::FileRecord("SUB\\B.TXT", "beta\r\n")};
 }
 
 std::vector<std::string> SmallPayloadTree() { return {"A.TXT", "SUB\\", "SUB\\B.TXT"}; }

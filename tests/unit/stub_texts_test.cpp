@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "pack/codepage.h"
+#include "pack/text/codepage.h"
 #include "texts/stub_texts.h"
 
 namespace sfx::texts {

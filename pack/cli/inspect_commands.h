@@ -1,0 +1,13 @@
+// The commands that read an installer: list, verify and extract.
+#pragma once
+
+#include <string>
+
+namespace sfx::pack {
+
+// Each prints its result and returns the exit code.
+int List(const std::string& installer);
+int Verify(const std::string& installer);
+int Extract(const std::string& installer, const std::string& dir);
+
+}  // namespace sfx::pack
