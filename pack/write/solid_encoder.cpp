@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -96,8 +97,14 @@ bool EncodeSolidStream(const SolidStreamSettings& settings, const StreamReadFn& 
 }
 
 bool EncodeSolidStreams(std::vector<SolidStreamJob>* jobs, unsigned threads, std::string* error) {
+    // A worker's exception (out of memory) becomes its job's error.
     auto run = [](SolidStreamJob* job) {
-        job->ok = EncodeSolidStream(job->settings, job->read, &job->packed, &job->error);
+        try {
+            job->ok = EncodeSolidStream(job->settings, job->read, &job->packed, &job->error);
+        } catch (const std::exception& e) {
+            job->ok = false;
+            job->error = std::string("compressing failed: ") + e.what();
+        }
     };
     if (threads <= 1 || jobs->size() <= 1) {
         for (SolidStreamJob& job : *jobs) run(&job);
