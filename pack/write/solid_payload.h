@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/write/solid_encoder.h"
+#include "pack/installer/solid_codec.h"
 
 namespace sfx::pack {
 

@@ -1,4 +1,4 @@
-#include "pack/write/solid_encoder.h"
+#include "pack/installer/solid_codec.h"
 
 #include <lzma.h>
 

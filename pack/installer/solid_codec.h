@@ -1,4 +1,4 @@
-// The solid payload's two streams compressed with liblzma: raw LZMA2, after
+// The solid payload's two streams compressed and expanded with liblzma: raw LZMA2, after
 // the x86 branch-call filter for the stream of PE files. Each stream is coded
 // on its own by one single-threaded encoder, so its bytes depend only on its
 // input and settings; the two streams run side by side when two threads are
