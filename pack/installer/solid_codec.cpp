@@ -96,11 +96,47 @@ bool EncodeSolidStream(const SolidStreamSettings& settings, const StreamReadFn& 
     return true;
 }
 
+bool AppendStoredChunks(const StreamReadFn& storedRead, std::vector<uint8_t>* out,
+                        std::string* error) {
+    constexpr size_t kStoredChunk = 1u << 16;  // the most an LZMA2 chunk stores
+    if (!out->empty()) {
+        if (out->back() != 0x00) {
+            *error = "the stream does not end with its end mark";
+            return false;
+        }
+        out->pop_back();
+    }
+    bool dictionaryReset = out->empty();
+    std::vector<uint8_t> chunk(kStoredChunk);
+    for (;;) {
+        size_t got = 0;
+        // A chunk holds what one read returns, read on until the chunk is full.
+        while (got < kStoredChunk) {
+            size_t n = 0;
+            if (!storedRead(chunk.data() + got, kStoredChunk - got, &n, error)) return false;
+            if (n == 0) break;
+            got += n;
+        }
+        if (got == 0) break;
+        out->push_back(dictionaryReset ? 0x01 : 0x02);
+        out->push_back(static_cast<uint8_t>((got - 1) >> 8));
+        out->push_back(static_cast<uint8_t>(got - 1));
+        out->insert(out->end(), chunk.begin(), chunk.begin() + static_cast<long>(got));
+        dictionaryReset = false;
+        if (got < kStoredChunk) break;
+    }
+    out->push_back(0x00);
+    return true;
+}
+
 bool EncodeSolidStreams(std::vector<SolidStreamJob>* jobs, unsigned threads, std::string* error) {
     // A worker's exception (out of memory) becomes its job's error.
     auto run = [](SolidStreamJob* job) {
         try {
-            job->ok = EncodeSolidStream(job->settings, job->read, &job->packed, &job->error);
+            job->ok = (!job->read ||
+                       EncodeSolidStream(job->settings, job->read, &job->packed, &job->error)) &&
+                      (!job->storedRead ||
+                       AppendStoredChunks(job->storedRead, &job->packed, &job->error));
         } catch (const std::exception& e) {
             job->ok = false;
             job->error = std::string("compressing failed: ") + e.what();

@@ -30,9 +30,21 @@ using StreamReadFn =
 bool EncodeSolidStream(const SolidStreamSettings& settings, const StreamReadFn& read,
                        std::vector<uint8_t>* out, std::string* error);
 
+// Appends to a stream whose LZMA2 end mark is its last byte the bytes that
+// storedRead returns as LZMA2 chunks stored uncompressed (64 KiB each), and
+// the end mark again. Already-compressed files go this way: the match finder
+// would spend most of the packing time on them for nothing, and the stub
+// copies stored chunks instead of decoding them. An empty stream (no bytes
+// in out) gets chunks that reset the dictionary first, as a stream's first
+// chunk must. Only for streams without a filter: the filter works on the
+// decoded bytes, which stored chunks hold unfiltered.
+bool AppendStoredChunks(const StreamReadFn& storedRead, std::vector<uint8_t>* out,
+                        std::string* error);
+
 struct SolidStreamJob {
     SolidStreamSettings settings;
     StreamReadFn read;
+    StreamReadFn storedRead;  // when set, AppendStoredChunks after read's bytes
     std::vector<uint8_t> packed;  // the result
     std::string error;
     bool ok = false;

@@ -13,6 +13,8 @@
 #include <tuple>
 #include <utility>
 
+#include <zlib.h>
+
 #include "format/le32.h"
 #include "format/solid_table.h"
 #include "zip/crc32.h"
@@ -43,7 +45,19 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8
 struct Facts {
     uint32_t crc = 0;
     bool pe = false;
+    bool incompressible = false;
 };
+
+// Files at least this large whose first bytes deflate by less than 2 % are
+// taken as already compressed (media, archives) and stored.
+constexpr uint64_t kStoreFrom = 64u << 10;
+
+bool LooksCompressed(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> out(compressBound(static_cast<uLong>(size)));
+    uLongf n = static_cast<uLongf>(out.size());
+    if (compress2(out.data(), &n, data, static_cast<uLong>(size), 1) != Z_OK) return false;
+    return n * 100 >= size * 98;
+}
 
 bool ScanFile(const SolidSource& f, size_t index, const OpenSourceFn& open,
               std::atomic<uint64_t>* done, Facts* facts, std::string* error) {
@@ -58,7 +72,11 @@ bool ScanFile(const SolidSource& f, size_t index, const OpenSourceFn& open,
             *error = ReadFailed(f);
             return false;
         }
-        if (total == 0) facts->pe = IsX86PeImage(buf.data(), n);
+        if (total == 0) {
+            facts->pe = IsX86PeImage(buf.data(), n);
+            facts->incompressible = !facts->pe && f.size >= kStoreFrom &&
+                                    LooksCompressed(buf.data(), std::min<size_t>(n, kStoreFrom));
+        }
         crc = Crc32Update(crc, buf.data(), n);
         total += n;
         *done += n;
@@ -245,9 +263,11 @@ bool WriteSolidPayload(const std::vector<SolidSource>& files, const SolidPackSet
     for (size_t i = 0; i < files.size(); ++i) {
         names.push_back(files[i].name);
         const size_t o = original[i] == kSolidNoOriginal ? i : original[i];
-        kinds.push_back(facts[o].pe ? kSolidPeStream : kSolidOtherStream);
+        kinds.push_back(facts[o].pe ? 0 : facts[o].incompressible ? 2 : 1);
     }
+    // Stored files go last in their stream, behind the compressed ones.
     const std::vector<size_t> order = SolidEntryOrder(names, kinds, original);
+    for (uint8_t& k : kinds) k = k == 0 ? kSolidPeStream : kSolidOtherStream;
     std::vector<size_t> position(files.size());
     for (size_t e = 0; e < order.size(); ++e) position[order[e]] = e;
 
@@ -257,6 +277,7 @@ bool WriteSolidPayload(const std::vector<SolidSource>& files, const SolidPackSet
     std::vector<uint8_t> table(files.size() * kSolidEntrySize);
     std::vector<uint8_t> names_area;
     std::vector<size_t> streamFiles[kSolidStreamCount];
+    std::vector<size_t> storedFiles;  // stream 1's tail
     uint64_t chunks = 0;
     for (size_t e = 0; e < order.size(); ++e) {
         const size_t i = order[e];
@@ -276,7 +297,7 @@ bool WriteSolidPayload(const std::vector<SolidSource>& files, const SolidPackSet
         names_area.resize(names_area.size() + f.name.size());
         ScrambleSolidName(f.name.data(), entry.NameLength, names_area.data() + entry.NameOffset);
         if (entry.Original == kSolidNoOriginal) {
-            streamFiles[entry.Stream].push_back(i);
+            (facts[i].incompressible ? storedFiles : streamFiles[entry.Stream]).push_back(i);
             head.Streams[entry.Stream].UnpackedSize += f.size;
         }
         chunks += SolidChunkCount(f.size);
@@ -299,11 +320,16 @@ bool WriteSolidPayload(const std::vector<SolidSource>& files, const SolidPackSet
         jobs[s].settings.dictByte = stream.DictByte;
         jobs[s].settings.preset = settings.preset;
         jobs[s].settings.niceLength = settings.niceLength;
-        readers.push_back(std::make_unique<StreamReader>(files, streamFiles[s], facts, open, &done));
-        StreamReader* reader = readers.back().get();
-        jobs[s].read = [reader](uint8_t* b, size_t c, size_t* got, std::string* e) {
-            return reader->Read(b, c, got, e);
+        auto readerOf = [&](const std::vector<size_t>& list) -> StreamReadFn {
+            if (list.empty()) return {};
+            readers.push_back(std::make_unique<StreamReader>(files, list, facts, open, &done));
+            StreamReader* reader = readers.back().get();
+            return [reader](uint8_t* b, size_t c, size_t* got, std::string* e) {
+                return reader->Read(b, c, got, e);
+            };
         };
+        jobs[s].read = readerOf(streamFiles[s]);
+        if (s == kSolidOtherStream) jobs[s].storedRead = readerOf(storedFiles);
     }
     // Empty streams have no bytes at all, not even an end mark.
     std::vector<SolidStreamJob> busy;

@@ -49,10 +49,11 @@ struct SolidPayloadSummary {
 bool IsX86PeImage(const uint8_t* head, size_t size);
 
 // The order entries are written in. kinds[i]: 0 for the filtered stream, 1
-// for the other; original[i]: kSolidNoOriginal, or the index of an earlier
-// file (in names' order) with the same bytes. Content of stream 0 first,
-// then stream 1, each grouped by extension, then file name, then name; each
-// duplicate right behind its original.
+// for the other, 2 for the other stream's stored tail (already-compressed
+// files); original[i]: kSolidNoOriginal, or the index of an earlier file (in
+// names' order) with the same bytes. Content by kind, each kind grouped by
+// extension, then file name, then name; each duplicate right behind its
+// original.
 std::vector<size_t> SolidEntryOrder(const std::vector<std::string>& names,
                                     const std::vector<uint8_t>& kinds,
                                     const std::vector<uint32_t>& original);

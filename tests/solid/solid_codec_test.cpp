@@ -164,6 +164,26 @@ TEST(SolidEncoder, BytesDependOnNeitherThreadsNorReadPieces) {
     EXPECT_FALSE(results[0][0] == results[0][1]);
 }
 
+TEST(SolidEncoder, StoredChunksFollowTheCompressedOnesOrStandAlone) {
+    const std::vector<uint8_t> text = Text(50000);
+    const std::vector<uint8_t> noise = Noise(200000);  // more than three chunks
+    SolidStreamSettings s;
+    s.preset = 1;
+    s.dictByte = 18;
+    for (bool withText : {true, false}) {
+        std::vector<uint8_t> packed = withText ? Encode(s, text) : std::vector<uint8_t>();
+        std::string error;
+        ASSERT_TRUE(AppendStoredChunks(Reader(noise, 5000), &packed, &error)) << error;
+        EXPECT_EQ(packed.back(), 0x00);
+        if (!withText) EXPECT_EQ(packed[0], 0x01) << "the first chunk resets the dictionary";
+        std::vector<uint8_t> want = withText ? text : std::vector<uint8_t>();
+        want.insert(want.end(), noise.begin(), noise.end());
+        std::vector<uint8_t> out;
+        ASSERT_TRUE(Decode(s, packed, want.size(), &out, &error)) << withText << ": " << error;
+        EXPECT_TRUE(out == want);
+    }
+}
+
 TEST(SolidEncoder, ReadFailureIsReported) {
     std::vector<SolidStreamJob> jobs(2);
     for (SolidStreamJob& j : jobs) j.settings.dictByte = 0;

@@ -172,6 +172,51 @@ TEST_F(SolidPayloadTest, EveryFileComesBackWithItsKindAndCopiesStoredOnce) {
     for (const SolidSource& f : files_) EXPECT_EQ(byName[f.name].DosDateTime, f.dosDateTime);
 }
 
+std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
+    std::vector<uint8_t> v(n);
+    for (uint8_t& b : v) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 23);
+    }
+    return v;
+}
+
+TEST_F(SolidPayloadTest, CompressedFilesAreStoredAtTheEndOfTheOtherStream) {
+    struct Case {
+        const char* what;
+        bool withText;
+    };
+    for (const Case c : {Case{"behind compressed text", true}, Case{"alone", false}}) {
+        files_.clear();
+        contents_.clear();
+        if (c.withText) {
+            Add("DOC\\A.TXT", Text("some words to compress\n", 10000));
+            Add("MEDIA\\SMALL.JPG", Noise(1000, 3));  // too small to be worth storing
+        }
+        Add("MEDIA\\B.PNG", Noise(300000, 1));
+        Add("MEDIA\\A.JPG", Noise(70000, 2));
+        Add("MEDIA\\B-COPY.PNG", Noise(300000, 1));
+        std::vector<uint8_t> payload;
+        std::string error;
+        ASSERT_TRUE(Pack(2, &payload, &error)) << error;
+        std::map<std::string, std::vector<uint8_t>> got;
+        SolidHead head;
+        std::vector<SolidEntry> entries;
+        Unpack(payload, &got, &head, &entries);
+        EXPECT_TRUE(got == contents_) << c.what;
+        // The stored files cost their bytes, 3 per 64 KiB chunk and the end mark.
+        const uint64_t stored = 370000 + 3 * 6 + 1;
+        EXPECT_GE(head.Streams[1].PackedSize, stored) << c.what;
+        EXPECT_LE(head.Streams[1].PackedSize, stored + (c.withText ? 3000 : 1100)) << c.what;
+        // An LZMA chunk first (control 0xE0: all reset), or a stored one that
+        // resets the dictionary.
+        const uint8_t* stream = payload.data() + SolidStreamOffset(head, 1);
+        EXPECT_EQ(c.withText ? stream[0] & 0xE0 : stream[0], c.withText ? 0xE0 : 0x01) << c.what;
+        EXPECT_STREQ(entries.back().Name, "MEDIA\\B-COPY.PNG") << c.what;
+        EXPECT_STREQ(entries[entries.size() - 2].Name, "MEDIA\\B.PNG") << c.what;
+    }
+}
+
 TEST_F(SolidPayloadTest, SameBytesWhateverTheThreads) {
     for (int i = 0; i < 6; ++i) {
         Add("P" + std::to_string(i) + ".DLL", Pe(0x014C, 40000 + 1000 * i, static_cast<uint8_t>(i)));
