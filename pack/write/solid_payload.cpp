@@ -24,7 +24,6 @@ namespace sfx::pack {
 namespace {
 
 constexpr size_t kPiece = 1u << 20;
-constexpr size_t kPeProbe = 4096;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
