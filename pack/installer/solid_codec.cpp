@@ -45,6 +45,7 @@ bool MakeChain(const SolidStreamSettings& settings, lzma_options_lzma* lzma,
     }
     lzma->dict_size = Lzma2DictionarySize(settings.dictByte);
     if (settings.niceLength != 0) lzma->nice_len = settings.niceLength;
+    if (settings.depth != 0) lzma->depth = settings.depth;
     size_t n = 0;
     if (settings.x86) chain[n++] = {LZMA_FILTER_X86, nullptr};
     chain[n++] = {LZMA_FILTER_LZMA2, lzma};

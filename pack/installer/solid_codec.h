@@ -18,6 +18,7 @@ struct SolidStreamSettings {
     uint8_t dictByte = 24;     // LZMA2 dictionary byte (format/solid_table.h)
     uint32_t preset = 9;       // liblzma preset 0 to 9: match finder and lengths
     uint32_t niceLength = 0;   // 0: the preset's
+    uint32_t depth = 0;        // match finder search depth; 0: the preset's
 };
 
 // Fills buffer with up to capacity next bytes of the stream's input; *got 0

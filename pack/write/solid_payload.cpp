@@ -319,6 +319,7 @@ bool WriteSolidPayload(const std::vector<SolidSource>& files, const SolidPackSet
         jobs[s].settings.dictByte = stream.DictByte;
         jobs[s].settings.preset = settings.preset;
         jobs[s].settings.niceLength = settings.niceLength;
+        jobs[s].settings.depth = settings.depth;
         auto readerOf = [&](const std::vector<size_t>& list) -> StreamReadFn {
             if (list.empty()) return {};
             readers.push_back(std::make_unique<StreamReader>(files, list, facts, open, &done));

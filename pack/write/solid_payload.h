@@ -29,6 +29,7 @@ struct SolidPackSettings {
     unsigned threads = 2;        // streams compressed at once
     uint32_t preset = 9;         // liblzma preset for both streams
     uint32_t niceLength = 0;     // 0: the preset's
+    uint32_t depth = 0;          // 0: the preset's
 };
 
 // Opens file index for reading (binary); nullptr with *error set on failure.
