@@ -25,11 +25,15 @@ struct SolidSource {
     uint8_t attributes = 0x20;
 };
 
+// The defaults, measured with bench/pack/solid_settings.cpp on the benchmark
+// payload: the presets from 6 up differ only in the dictionary, which the
+// format fixes anyway; a search depth of 16 instead of the preset's 48 packs
+// in 0.79 of the time for 1 % more bytes, as fast as 7z -mx=9.
 struct SolidPackSettings {
     unsigned threads = 2;        // streams compressed at once
-    uint32_t preset = 9;         // liblzma preset for both streams
-    uint32_t niceLength = 0;     // 0: the preset's
-    uint32_t depth = 0;          // 0: the preset's
+    uint32_t preset = 6;         // liblzma preset for both streams
+    uint32_t niceLength = 0;     // 0: the preset's (64)
+    uint32_t depth = 16;         // match finder search depth; 0: the preset's
 };
 
 // Opens file index for reading (binary); nullptr with *error set on failure.
