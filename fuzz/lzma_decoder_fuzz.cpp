@@ -10,7 +10,8 @@
 //                ring wraps often)
 //   piece, cap   how the input is cut into pieces and how much each read asks
 // A stream liblzma accepts (ends cleanly at its last byte) must decode to the
-// same bytes; one it refuses must be refused. Output beyond kOutLimit is not
+// same bytes; one it refuses must be refused, and (without the x86 filter)
+// what both decoded before must agree. Output beyond kOutLimit is not
 // compared (a few bytes of chunk heads can ask for megabytes).
 #include <lzma.h>
 
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool sound = ReferenceDecode(stream.data(), stream.size(), filters, &expected);
     if (round_trip) {
         FUZZ_CHECK(sound);
-        FUZZ_CHECK(expected.size() == size && memcmp(expected.data(), data, size) == 0);
+        FUZZ_CHECK(expected.size() == size && (size == 0 || memcmp(expected.data(), data, size) == 0));
     }
 
     // The ring exactly as large as the dictionary, in its own allocation.
@@ -142,9 +143,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (out.size() > kOutLimit) break;
     }
 
-    const size_t compared = std::min(out.size(), expected.size());
-    FUZZ_CHECK(memcmp(out.data(), expected.data(), compared) == 0);
-    if (out.size() <= kOutLimit && expected.size() <= kOutLimit) {
+    // liblzma hands out a failing call's output unfiltered, so with the x86
+    // filter only the output of a stream it did not refuse is compared.
+    const bool too_long = expected.size() > kOutLimit;
+    if (!x86 || sound || too_long) {
+        const size_t compared = std::min(out.size(), expected.size());
+        FUZZ_CHECK(compared == 0 || memcmp(out.data(), expected.data(), compared) == 0);
+    }
+    if (!too_long) {
         FUZZ_CHECK((status == sfx::lzma::Status::End) == sound);
         if (sound) FUZZ_CHECK(out.size() == expected.size());
     }
