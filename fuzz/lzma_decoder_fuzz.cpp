@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr size_t kOutLimit = size_t(4) << 20;
+constexpr size_t kOutLimit = size_t(1) << 20;
 
 struct Filters {
     lzma_options_lzma options{};
@@ -40,20 +40,20 @@ struct Filters {
     }
 };
 
-// liblzma's verdict and output (up to kOutLimit + 1 bytes).
+// liblzma's verdict and output (stopping past kOutLimit bytes).
 bool ReferenceDecode(const uint8_t* data, size_t size, const Filters& filters, std::vector<uint8_t>* out) {
     lzma_stream strm = LZMA_STREAM_INIT;
     FUZZ_CHECK(lzma_raw_decoder(&strm, filters.list) == LZMA_OK);
-    out->assign(kOutLimit + 1, 0);
+    uint8_t buffer[1 << 15];
     strm.next_in = data;
     strm.avail_in = size;
-    strm.next_out = out->data();
-    strm.avail_out = out->size();
     lzma_ret ret = LZMA_OK;
-    while (ret == LZMA_OK && strm.avail_out != 0) {
+    while (ret == LZMA_OK && out->size() <= kOutLimit) {
+        strm.next_out = buffer;
+        strm.avail_out = sizeof buffer;
         ret = lzma_code(&strm, LZMA_FINISH);
+        out->insert(out->end(), buffer, buffer + (sizeof buffer - strm.avail_out));
     }
-    out->resize(out->size() - strm.avail_out);
     const bool clean = ret == LZMA_STREAM_END && strm.avail_in == 0;
     lzma_end(&strm);
     return clean;
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool round_trip = data[0] & 2;
     const uint8_t dictionary_byte = data[1] % 11;
     const size_t piece = 1 + data[2];
-    const size_t cap = sfx::lzma::StreamDecoder::kMinRead + data[3] * 37;
+    const size_t cap = data[3] < 32 ? 1 + data[3] : data[3] * 37;  // short reads too
     data += 4;
     size -= 4;
 

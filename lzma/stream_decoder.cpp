@@ -11,6 +11,7 @@ void StreamDecoder::Start(Source* source, uint8_t* ring, size_t ring_size, bool 
     ended_ = false;
     filter_ = X86State();
     held_size_ = 0;
+    small_pos_ = small_size_ = 0;
 }
 
 Status StreamDecoder::Read(uint8_t* out, size_t cap, size_t* got) {
@@ -18,6 +19,31 @@ Status StreamDecoder::Read(uint8_t* out, size_t cap, size_t* got) {
     if (!x86_) {
         return lzma2_.Read(out, cap, got);
     }
+    if (small_pos_ == small_size_ && cap < kDirectRead) {
+        small_pos_ = 0;
+        Status status = ReadFiltered(small_, kDirectRead, &small_size_);
+        if (status != Status::Ok) {
+            small_size_ = 0;
+            return status;
+        }
+    }
+    if (small_pos_ < small_size_) {
+        size_t n = small_size_ - small_pos_;
+        if (n > cap) {
+            n = cap;
+        }
+        memcpy(out, small_ + small_pos_, n);
+        small_pos_ += n;
+        *got = n;
+        return Status::Ok;
+    }
+    return ReadFiltered(out, cap, got);
+}
+
+// Decodes into out behind the bytes held from the last call and filters
+// them; cap >= kDirectRead.
+Status StreamDecoder::ReadFiltered(uint8_t* out, size_t cap, size_t* got) {
+    *got = 0;
     for (;;) {
         if (ended_) {
             // The last few bytes leave the filter as they are.

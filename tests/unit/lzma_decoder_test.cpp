@@ -138,7 +138,7 @@ TEST(LzmaDecoder, SameBytesWhateverThePieces) {
         ReferenceChain chain{0, x86, 6};
         const Bytes packed = test::ReferenceEncode(data, chain);
         for (size_t piece : {size_t(1), size_t(2), size_t(7), size_t(4093)}) {
-            for (size_t cap : {size_t(16), size_t(17), size_t(61), size_t(4096)}) {
+            for (size_t cap : {size_t(1), size_t(3), size_t(16), size_t(17), size_t(61), size_t(4096)}) {
                 Result r = Decode(packed, chain, piece, cap);
                 ASSERT_EQ(r.status, lzma::Status::End) << "piece " << piece << ", cap " << cap << ", x86 " << x86;
                 ASSERT_TRUE(r.out == data) << "piece " << piece << ", cap " << cap << ", x86 " << x86;
