@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "format/le32.h"
+#include "pack/pe_resource.h"
 #include "support/installer_builder.h"
 #include "zip/crc32.h"
 
@@ -109,8 +110,11 @@ std::vector<uint8_t> SolidInstallerBytes(const pack::InstallerSettings& settings
                                                 static_cast<int64_t>(image.size() + payload.size()),
                                                 l.totalChunks, &block, &error))
         << error;
-    block.FormatVersion = kSolidFormatVersion;
     SetConfigBlock(&image, block);
+    // The block's writer always writes today's version.
+    pack::ResourceLocation location;
+    EXPECT_TRUE(pack::FindConfigResource(image.data(), image.size(), &location, &error)) << error;
+    WriteLE32(image.data() + location.fileOffset + kOffFormatVersion, kSolidFormatVersion);
     image.insert(image.end(), payload.begin(), payload.end());
     if (layout) *layout = l;
     return image;
