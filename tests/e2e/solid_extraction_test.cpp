@@ -89,6 +89,27 @@ TEST(SolidExtraction, FilesByteForByteWithTimesAttributesAndDuplicates) {
               static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
 }
 
+// Streams packed by liblzma (LZMA chunks, the x86 filter, a 4 KiB dictionary
+// that wraps many times), split into files at odd places.
+TEST(SolidExtraction, StreamsPackedByLiblzma) {
+    Fixture f;
+    const std::string code = SolidFixtureCode(40000);
+    const std::string text = SolidFixtureText(60000);
+    const std::vector<SolidFile> files = {
+        {"SETUP.EXE", code.substr(0, 25001), 0x709B22A8, 0x20, kSolidPeStream},
+        {"BIN\\A.DLL", code.substr(25001), 0x709B22A8, 0x20, kSolidPeStream},
+        {"DOC\\README.TXT", text.substr(0, 3), 0x709B22A8, 0x20, kSolidOtherStream},
+        {"DOC\\B.TXT", text.substr(3), 0x709B22A8, 0x20, kSolidOtherStream},
+    };
+    const PackedStreams packed = SolidFixtureStreams();
+    WriteBytes(f.exe(), SolidInstallerBytes(pack::InstallerSettings(), files, nullptr, &packed));
+    EXPECT_EQ(f.Run().exitCode, 0u);
+    EXPECT_EQ(f.log(), "");
+    for (const SolidFile& file : files) {
+        EXPECT_TRUE(ReadText(f.work() + file.name) == file.content) << file.name;
+    }
+}
+
 TEST(SolidExtraction, PathPrefixIsDroppedAndOnlyOneStreamMayBeThere) {
     Fixture f;
     pack::InstallerSettings s;

@@ -6,6 +6,8 @@
 
 #include "format/le32.h"
 #include "pack/pe_resource.h"
+#include "support/build_paths.h"
+#include "support/files.h"
 #include "support/installer_builder.h"
 #include "zip/crc32.h"
 
@@ -33,7 +35,8 @@ std::vector<uint8_t> StoredLzma2(const std::string& data) {
     return out;
 }
 
-std::vector<uint8_t> SolidPayloadBytes(const std::vector<SolidFile>& files, SolidLayout* layout) {
+std::vector<uint8_t> SolidPayloadBytes(const std::vector<SolidFile>& files, SolidLayout* layout,
+                                       const PackedStreams* packed) {
     SolidHead head = {};
     head.EntryCount = static_cast<uint32_t>(files.size());
     std::string data[kSolidStreamCount];
@@ -66,9 +69,9 @@ std::vector<uint8_t> SolidPayloadBytes(const std::vector<SolidFile>& files, Soli
     }
     std::vector<uint8_t> streams[kSolidStreamCount];
     for (int s = 0; s < kSolidStreamCount; ++s) {
-        streams[s] = StoredLzma2(data[s]);
+        streams[s] = packed ? packed->bytes[s] : StoredLzma2(data[s]);
         head.Streams[s].Filter = s == kSolidPeStream ? kSolidFilterX86 : kSolidFilterNone;
-        head.Streams[s].DictByte = 0;
+        head.Streams[s].DictByte = packed ? packed->dictByte[s] : 0;
         head.Streams[s].PackedSize = streams[s].size();
         head.Streams[s].UnpackedSize = data[s].size();
     }
@@ -99,9 +102,10 @@ std::vector<uint8_t> SolidPayloadBytes(const std::vector<SolidFile>& files, Soli
 }
 
 std::vector<uint8_t> SolidInstallerBytes(const pack::InstallerSettings& settings,
-                                         const std::vector<SolidFile>& files, SolidLayout* layout) {
+                                         const std::vector<SolidFile>& files, SolidLayout* layout,
+                                         const PackedStreams* packed) {
     SolidLayout l;
-    const std::vector<uint8_t> payload = SolidPayloadBytes(files, &l);
+    const std::vector<uint8_t> payload = SolidPayloadBytes(files, &l, packed);
     std::vector<uint8_t> image = StubImage();
     ConfigBlock block = {};
     std::string error;
@@ -118,6 +122,64 @@ std::vector<uint8_t> SolidInstallerBytes(const pack::InstallerSettings& settings
     image.insert(image.end(), payload.begin(), payload.end());
     if (layout) *layout = l;
     return image;
+}
+
+namespace {
+
+uint32_t NextLcg(uint32_t x) { return x * 1103515245u + 12345u; }
+
+}  // namespace
+
+std::string SolidFixtureCode(size_t size) {
+    static const uint8_t kFiller[] = {0x55, 0x89, 0xE5, 0x8B, 0x45, 0x08, 0x83, 0xC4, 0x10, 0x5D, 0xC3};
+    std::string out;
+    uint32_t x = 1;
+    while (out.size() < size) {
+        x = NextLcg(x);
+        const uint32_t k = (x >> 16) % 8;
+        if (k < 2) {
+            const uint32_t target = ((x >> 20) % 16) * 997;
+            const uint32_t rel = target - static_cast<uint32_t>(out.size() + 5);
+            out += static_cast<char>(k == 0 ? 0xE8 : 0xE9);
+            for (int i = 0; i < 4; ++i) out += static_cast<char>(rel >> (8 * i));
+        } else {
+            out.append(reinterpret_cast<const char*>(kFiller) + (k - 2), 4);
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+std::string SolidFixtureText(size_t size) {
+    static const char* const kWords[] = {"installatie", "bestand", "map", "de", "het", "een",
+                                         "uitpakken", "programma", "setup", "Windows", "tijdelijk",
+                                         "voortgang", "wachtwoord", "en", "van", "naar"};
+    std::string out;
+    uint32_t x = 7;
+    while (out.size() < size) {
+        x = NextLcg(x);
+        out += kWords[(x >> 16) % 16];
+        out += (x >> 24) % 9 == 0 ? "\r\n" : " ";
+    }
+    out.resize(size);
+    return out;
+}
+
+PackedStreams SolidFixtureStreams() {
+    const std::string all = ReadText(SourcePath("tests/fixtures/solid/streams.bin"));
+    PackedStreams packed;
+    size_t at = 0;
+    for (int s = 0; s < kSolidStreamCount; ++s) {
+        EXPECT_LE(at + 4, all.size());
+        if (at + 4 > all.size()) break;
+        const uint32_t n = ReadLE32u(reinterpret_cast<const uint8_t*>(all.data()) + at);
+        at += 4;
+        EXPECT_LE(at + n, all.size());
+        if (at + n > all.size()) break;
+        packed.bytes[s].assign(all.begin() + at, all.begin() + at + n);
+        at += n;
+    }
+    return packed;
 }
 
 void FixSolidTableCrc(std::vector<uint8_t>* image, size_t payloadOffset) {

@@ -31,13 +31,31 @@ struct SolidLayout {
 // A raw LZMA2 stream of stored chunks holding data (no bytes at all for none).
 std::vector<uint8_t> StoredLzma2(const std::string& data);
 
-// Head, table and streams; stream 0 carries the x86 filter's mark (its data
-// must hold no E8 or E9 byte, which the filter would change).
-std::vector<uint8_t> SolidPayloadBytes(const std::vector<SolidFile>& files, SolidLayout* layout = nullptr);
+// Packed streams made elsewhere, in place of the stored chunks: each the
+// raw stream of its files' contents in table order (no duplicates), with its
+// LZMA2 dictionary byte.
+struct PackedStreams {
+    std::vector<uint8_t> bytes[kSolidStreamCount];
+    uint8_t dictByte[kSolidStreamCount] = {0, 0};
+};
+
+// Head, table and streams; stream 0 carries the x86 filter's mark (stored
+// chunks of it must hold no E8 or E9 byte, which the filter would change).
+std::vector<uint8_t> SolidPayloadBytes(const std::vector<SolidFile>& files, SolidLayout* layout = nullptr,
+                                       const PackedStreams* packed = nullptr);
 
 // The installer on the stub as built (Windows builds), with FormatVersion 7.
 std::vector<uint8_t> SolidInstallerBytes(const pack::InstallerSettings& settings,
-                                         const std::vector<SolidFile>& files, SolidLayout* layout = nullptr);
+                                         const std::vector<SolidFile>& files, SolidLayout* layout = nullptr,
+                                         const PackedStreams* packed = nullptr);
+
+// tests/fixtures/solid/streams.bin, packed by liblzma (its make-streams.py):
+// stream 0 is SolidFixtureCode(40000) through the x86 filter and LZMA2,
+// stream 1 SolidFixtureText(60000) through LZMA2, both with a 4 KiB
+// dictionary. The two functions make the same contents as the script.
+PackedStreams SolidFixtureStreams();
+std::string SolidFixtureCode(size_t size);
+std::string SolidFixtureText(size_t size);
 
 // Recomputes the head's TableCrc after a test changed the head or table of
 // the payload that starts at payloadOffset in image.

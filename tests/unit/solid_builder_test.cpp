@@ -71,5 +71,27 @@ TEST(SolidBuilder, PayloadPassesTheParserAndDecodesToTheFiles) {
     EXPECT_STREQ(e.Name, "SUB\\C.TXT");
 }
 
+// The packed fixture that the end-to-end tests run through the stub holds
+// what the builder's functions make.
+TEST(SolidBuilder, FixtureStreamsHoldTheFixtureContents) {
+    const PackedStreams packed = SolidFixtureStreams();
+    const std::string expected[kSolidStreamCount] = {SolidFixtureCode(40000), SolidFixtureText(60000)};
+    for (int s = 0; s < kSolidStreamCount; ++s) {
+        BufferSource source(packed.bytes[s].data(), packed.bytes[s].size());
+        std::vector<uint8_t> ring(lzma::DictionarySize(packed.dictByte[s]));
+        lzma::StreamDecoder decoder;
+        decoder.Start(&source, ring.data(), ring.size(), s == kSolidPeStream);
+        std::string out;
+        uint8_t buffer[4096];
+        size_t got = 0;
+        lzma::Status status;
+        while ((status = decoder.Read(buffer, sizeof buffer, &got)) == lzma::Status::Ok) {
+            out.append(reinterpret_cast<const char*>(buffer), got);
+        }
+        EXPECT_EQ(status, lzma::Status::End) << s;
+        EXPECT_TRUE(out == expected[s]) << s;
+    }
+}
+
 }  // namespace
 }  // namespace sfx::test
