@@ -1,5 +1,7 @@
 #include "lzma/lzma_core.h"
 
+#include <cstring>
+
 namespace sfx {
 namespace lzma {
 
@@ -163,9 +165,7 @@ bool LzmaCore::Decode(InputCursor* in, size_t limit) {
             size_t from = pos >= rep0 + 1u ? pos - rep0 - 1 : pos + size - rep0 - 1;
             if (from < pos && pos - from >= n) {
                 // Source behind and clear of the destination: no overlap.
-                for (size_t i = 0; i < n; ++i) {
-                    ring[pos + i] = ring[from + i];
-                }
+                memcpy(ring + pos, ring + from, n);
                 pos += n;
             } else {
                 while (n-- != 0) {
