@@ -210,6 +210,12 @@ TEST(LzmaDecoder, ChunkRules) {
         {"control byte 0x7F", {0x7F}, lzma::Status::Corrupt, 0},
         {"liblzma's chunk", a, lzma::Status::End, 1},
         {"a byte after the end", Concat({a, {0x00}}), lzma::Status::Corrupt, 1},
+        // The packer ends a stream with stored chunks for incompressible files.
+        {"stored chunk after liblzma's", Concat({body, {0x02, 0x00, 0x02, 'x', 'y', 'z', 0x00}}),
+         lzma::Status::End, 4},
+        {"stored chunk with a reset after liblzma's: properties again before LZMA",
+         Concat({body, {0x01, 0x00, 0x00, 'x'}, {0x80}, Bytes(body.begin() + 1, body.end()), {0x00}}),
+         lzma::Status::Corrupt, 2},
         {"stored short of its size", {0x01, 0x00, 0x05, 'a', 'b'}, lzma::Status::Truncated, 0},
         // LZMA chunk that keeps the state (0x80) after a reset with no properties yet.
         {"LZMA chunk without properties", Concat({{0x01, 0x00, 0x00, 'a'}, {0x80}, Bytes(body.begin() + 1, body.end()), {0x00}}),
