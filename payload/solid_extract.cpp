@@ -6,10 +6,12 @@
 #include "format/payload_record.h"
 #include "lzma/stream_decoder.h"
 #include "payload/solid_payload.h"
+#include "res/resource_ids.h"
 #include "ui/progress_update.h"
 #include "win32/path_helpers.h"
 #include "win32/virtual_buffer.h"
 #include "workarea/dir_chain.h"
+#include "workarea/workdir_hold.h"
 #include "zip/crc32.h"
 
 namespace sfx {
@@ -290,7 +292,7 @@ OutcomeCode SolidRun::Entry(const SolidEntry& entry, const RecordPaths& paths) {
 }  // namespace
 
 OutcomeCode ExtractSolid(ReadStream& self, const ConfigBlock& block, const char* WorkDir,
-                         ProgressWindowState& window, Failure* failure) {
+                         const FileHandle& hold, ProgressWindowState& window, Failure* failure) {
     window.Progress->ChunksDone = 0;
     SolidPayload payload;
     const OutcomeCode loaded = LoadSolidPayload(self, block, &payload);
@@ -311,6 +313,9 @@ OutcomeCode ExtractSolid(ReadStream& self, const ConfigBlock& block, const char*
         return Fail(failure, kOutcomeExpansionFailed, 0, paths.FinalFile);
     }
     for (uint32_t i = 0; i < count; ++i) {
+        if (!WorkDirIsHeld(hold, WorkDir)) {
+            return Fail(failure, kOutcomeDirChainFailed, IDS_CANNOT_CREATE_DIR, WorkDir);
+        }
         SolidEntryAt(payload, i, prefixLength, WorkDir, &entry, &paths);
         const OutcomeCode outcome = run.Entry(entry, paths);
         if (outcome != kOutcomeSuccess) return outcome;
