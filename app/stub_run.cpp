@@ -10,6 +10,8 @@
 #include "payload/config_load.h"
 #include "payload/extract_records.h"
 #include "payload/payload_stream.h"
+#include "format/solid_table.h"
+#include "payload/solid_extract.h"
 #include "res/resource_ids.h"
 #include "ui/confirm_install.h"
 #include "ui/password.h"
@@ -137,7 +139,9 @@ OutcomeCode RunInstall(StubRun& run) {
     if (opened != kOutcomeSuccess) return opened;
     Failure failure;
     const OutcomeCode extracted =
-        ExtractRecords(self, run.Block, run.WorkDir, run.WorkDirHold, run.Window, &failure);
+        run.Block.FormatVersion == kSolidFormatVersion
+            ? ExtractSolid(self, run.Block, run.WorkDir, run.WorkDirHold, run.Window, &failure)
+            : ExtractRecords(self, run.Block, run.WorkDir, run.WorkDirHold, run.Window, &failure);
     if (extracted != kOutcomeSuccess) {
         // A failure's own message comes while the window is still shown,
         // before the outcome's.

@@ -5,6 +5,7 @@ Run from anywhere: python3 fuzz/make-seeds.py. The output is deterministic,
 so running it again changes nothing; the seeds are committed.
 """
 import os
+import lzma
 import struct
 import zlib
 
@@ -136,6 +137,28 @@ def installer_seeds():
           installer([(b"X\\b.txt", b"anders.txt", text, 8)], prefix=b"X\\"))
 
 
+def lzma2_raw(data, x86, dictionary_byte, preset=6):
+    """Raw LZMA2 (after the x86 filter when asked), as the packer writes it."""
+    size = (2 | (dictionary_byte & 1)) << (dictionary_byte // 2 + 11)
+    filters = [{"id": lzma.FILTER_X86}] if x86 else []
+    filters.append({"id": lzma.FILTER_LZMA2, "preset": preset, "dict_size": size})
+    return lzma.compress(data, format=lzma.FORMAT_RAW, filters=filters)
+
+
+def lzma_seeds():
+    # Head: flags (bit 0 x86, bit 1 round trip), dictionary byte, piece, cap.
+    text = b"Het installatieprogramma pakt de bestanden uit.\r\n" * 200
+    noise = bytes((i * 2654435761 >> 13) & 0xFF for i in range(3000))
+    code = b"".join(b"\x55\x89\xe5\xe8" + struct.pack("<i", -(i * 37 % 4000)) + b"\x83\xc4\x10\xe9"
+                    + struct.pack("<i", i * 11 % 900) + b"\x5d\xc3" for i in range(600))
+    for name, data, x86 in (("text", text, 0), ("noise", noise, 0), ("code", code, 1),
+                            ("mixed", text[:3000] + noise + code[:5000] + text[:2000], 1)):
+        write("lzma_decoder", name + ".bin", bytes([x86, 0, 7, 3]) + lzma2_raw(data, x86, 0))
+        write("lzma_decoder", name + "-roundtrip.bin", bytes([x86 | 2 | 0x60, 2, 255, 40]) + data[:2000])
+    write("lzma_decoder", "empty.bin", bytes([0, 0, 0, 0, 0]))
+    write("lzma_decoder", "stored.bin", bytes([0, 0, 0, 0]) + lzma2_raw(noise[:100], 0, 0, 0))
+
+
 def utf16z(text):
     return text.encode("utf-16-le") + b"\0\0"
 
@@ -172,4 +195,5 @@ if __name__ == "__main__":
     config_seeds()
     record_seeds()
     installer_seeds()
+    lzma_seeds()
     text_resource_seeds()

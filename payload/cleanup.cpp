@@ -4,6 +4,8 @@
 
 #include "payload/config_load.h"
 #include "payload/payload_stream.h"
+#include "format/solid_table.h"
+#include "payload/solid_cleanup.h"
 #include "win32/path_helpers.h"
 #include "workarea/dir_chain.h"
 #include "workarea/workdir.h"
@@ -22,8 +24,14 @@ OutcomeCode CleanupPayload(HINSTANCE instance, const char* WorkDir) {
     const OutcomeCode opened = OpenOwnPayload(instance, block, /*checkExpectedSize=*/false, &self);
     if (opened != kOutcomeSuccess) return opened;
 
+    // The solid payload names its files in one table; today's in the records.
+    const bool solid = block.FormatVersion == kSolidFormatVersion;
+    if (solid) {
+        const OutcomeCode removed = RemoveSolidFiles(self, block, WorkDir);
+        if (removed != kOutcomeSuccess) return removed;
+    }
     const size_t prefixLength = std::strlen(block.PathPrefix);
-    for (int32_t i = 0; i < block.RecordCount; ++i) {
+    for (int32_t i = 0; i < (solid ? 0 : block.RecordCount); ++i) {
         // A name the run refused produced nothing, and its paths could lead
         // outside WorkDir: it ends the walk as a malformed record.
         RecordHead head;

@@ -1,5 +1,7 @@
 #include "payload/config_load.h"
 
+#include "format/solid_table.h"
+
 namespace sfx {
 
 OutcomeCode LoadConfigBlock(HINSTANCE instance, ConfigBlock* block) {
@@ -14,8 +16,13 @@ OutcomeCode LoadConfigBlock(HINSTANCE instance, ConfigBlock* block) {
         return kOutcomeBadConfigBlock;
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
-    if (!HasKnownLayout(bytes)) return kOutcomeBadConfigBlock;
-    DecodeConfigBlock(bytes, block);
+    // Today's layout, or the same block in front of a solid payload.
+    ConfigBlock decoded;
+    DecodeConfigBlock(bytes, &decoded);
+    const bool solid = decoded.BlockSize == static_cast<int32_t>(kConfigBlockSize) &&
+                       decoded.FormatVersion == kSolidFormatVersion;
+    if (!HasKnownLayout(bytes) && !solid) return kOutcomeBadConfigBlock;
+    *block = decoded;
     // Resources of a loaded module need no release on Win32.
     if (block->RecordCount < 1) return kOutcomeNoRecords;
     // The chunk total is the denominator of every percentage.
