@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "format/le32.h"
-#include "pack/pe_resource.h"
+#include "pack/pe/pe_resource.h"
 #include "support/build_paths.h"
 #include "support/files.h"
 #include "support/installer_builder.h"

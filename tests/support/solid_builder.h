@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "format/solid_table.h"
-#include "pack/installer.h"
+#include "pack/installer/settings.h"
 
 namespace sfx::test {
 
