@@ -37,5 +37,25 @@ TEST(Paths, InstallerInAFolderOutsideTheAnsiCodePageRunsAndLogsBesideItself) {
     EXPECT_TRUE(WorkDirsIn(temp.dirPath()).empty());
 }
 
+// The caller's current folder is the setup program's, also when its name is
+// outside the ANSI code page (the stub changes folders while it expands, and
+// must find this one again).
+TEST(Paths, CallersFolderOutsideTheAnsiCodePageIsTheSetupProgramsFolder) {
+    ScratchDir dir{"paths"};
+    ScratchDir temp{"temp"};
+    const std::string folder = dir / kForeignName;
+    ASSERT_TRUE(MakeDirs(folder));
+    const std::string exe = dir / "inst.exe";
+    pack::InstallerSettings s;
+    s.setupCommand = "REC.EXE";
+    WriteInstaller(exe, s, {FileRecord("REC.EXE", ReadText(FixturePath("recorder")))});
+    const std::string out = dir / "recorder.txt";
+    RunOptions options = RecordedRunOptions(dir.dirPath(), temp.dirPath(), out, {"-s"});
+    options.cwd = folder;
+    const RunResult r = RunStub(exe, options);
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(RecorderValue(ReadRecorderOutput(out), "cwd_utf8"), folder);
+}
+
 }  // namespace
 }  // namespace sfx::test
