@@ -210,6 +210,9 @@ int StubMain(HINSTANCE instance, int argc, char** argv) {
         const OutcomeReaction reaction = ReactionFor(outcome);
         ReportOutcome(run, outcome, reaction.message);
         if (reaction.cleanup) CleanUp(run);
+        // The working folder of a failed run goes even where nothing was
+        // extracted into it (wrong password, declined, bad length).
+        RemoveHeldWorkDir(run.WorkDirHold, run.WorkDir);
     }
     FreeProgressResources(&run.Window);
     return ExitCodeFor(outcome, run.LastSetupRun.state, run.LastSetupRun.exitCode);

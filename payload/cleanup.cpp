@@ -39,8 +39,12 @@ OutcomeCode CleanupPayload(HINSTANCE instance, const char* WorkDir) {
         const OutcomeCode named = ReadRecordName(self, prefixLength, WorkDir, &head, &paths);
         if (named != kOutcomeSuccess) return named;
         // Nothing is deleted beneath a level that is a link. A file that is
-        // a link itself goes as a link: its target stays.
-        if (!ChainHasLink(WorkDir, paths.RelativeDir)) DeleteFileA(paths.FinalFile);
+        // a link itself goes as a link: its target stays. A temporary
+        // archive that a failed run left goes too.
+        if (!ChainHasLink(WorkDir, paths.RelativeDir)) {
+            DeleteFileA(paths.FinalFile);
+            DeleteFileA(paths.TempArchive);
+        }
         RemoveDirChain(WorkDir, paths.RelativeDir);
         const OutcomeCode tail = ReadRecordTail(self, &head);
         if (tail != kOutcomeSuccess) return tail;

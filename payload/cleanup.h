@@ -7,7 +7,8 @@
 
 namespace sfx {
 
-// Deletes every record's file below WorkDir (the working directory with its
+// Deletes every record's file (and its temporary archive, if a failed run
+// left one) below WorkDir (the working directory with its
 // closing backslash; empty when the run has none, and then nothing is
 // deleted) and the record's directory chain. WorkDir itself goes with the
 // handle that holds it (workarea/workdir_hold.h). Returns the outcome of

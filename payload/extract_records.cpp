@@ -59,15 +59,18 @@ OutcomeCode CopyRecordData(ReadStream& self, WriteStream& archive, int32_t dataS
 // Expands the temporary archive in TargetDir, then restores the current
 // directory and deletes the archive. Returns the reader's result.
 int32_t ExpandInTargetDir(const RecordPaths& paths, HWND progressWindow) {
-    char saved[MAX_PATH];
-    const DWORD savedLength = GetCurrentDirectoryA(sizeof(saved), saved);
+    // Saved by its wide name: a caller's folder that the ANSI code page cannot
+    // spell would not be found again, and the setup program would start in
+    // the working folder instead.
+    wchar_t saved[MAX_PATH];
+    const DWORD savedLength = GetCurrentDirectoryW(MAX_PATH, saved);
     int32_t result = -1;
     // The member is written into the current directory: expanding anywhere
     // but TargetDir would write outside the working directory.
     if (SetCurrentDirectoryA(paths.TargetDir)) {
         result = ExtractMemberArchive(paths.TempArchive, progressWindow);
     }
-    if (savedLength > 0 && savedLength < sizeof(saved)) SetCurrentDirectoryA(saved);
+    if (savedLength > 0 && savedLength < MAX_PATH) SetCurrentDirectoryW(saved);
     DeleteFileA(paths.TempArchive);
     return result;
 }

@@ -2,19 +2,15 @@
 
 #include <utility>
 
+#include "win32/own_image.h"
 #include "win32/path_helpers.h"
 
 namespace sfx {
 
 OutcomeCode OpenOwnPayload(HINSTANCE instance, const ConfigBlock& block, bool checkExpectedSize,
                            ReadStream* self) {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(instance, path, sizeof(path));
-    if (length == 0 || length >= sizeof(path)) return kOutcomeCannotOpenSelf;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return kOutcomeCannotOpenSelf;
-    FileHandle opened(file);
+    FileHandle opened = OpenOwnImage(instance, FILE_FLAG_SEQUENTIAL_SCAN);
+    if (!opened.valid()) return kOutcomeCannotOpenSelf;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(opened.get(), &size) || size.QuadPart < block.PayloadOffset ||
         (checkExpectedSize && size.QuadPart < block.ExpectedFileSize)) {

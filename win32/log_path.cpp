@@ -38,7 +38,8 @@ bool IsRefusedLogPath(const char* path) {
         return true;
     }
     const char* colon = std::strchr(path, ':');
-    if (colon != nullptr && (colon != path + 1 || std::strchr(colon + 1, ':') != nullptr)) {
+    if (colon != nullptr &&
+        (colon != path + 1 || colon[1] != '\\' || std::strchr(colon + 1, ':') != nullptr)) {
         return true;
     }
     const char* level = path;

@@ -5,6 +5,7 @@
 
 #include "res/resource_ids.h"
 #include "win32/log_path.h"
+#include "win32/own_image.h"
 #include "win32/path_helpers.h"
 #include "win32/text_language.h"
 
@@ -28,7 +29,7 @@ Fn Kernel32Call(const char* name) {
 // asked made full and long, compared without regard to case. The system's
 // answer has its \\?\ (or \\?\UNC\) prefix dropped. Systems without
 // GetFinalPathNameByHandleW (before Vista) pass.
-bool FinalPathIs(HANDLE file, const char* asked) {
+bool FinalPathIs(HANDLE file, const wchar_t* asked) {
     using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
     const auto finalPath = Kernel32Call<FinalPathFn>("GetFinalPathNameByHandleW");
     if (finalPath == nullptr) return true;
@@ -37,8 +38,7 @@ bool FinalPathIs(HANDLE file, const char* asked) {
     static wchar_t full[kWidePathSize];
     const DWORD reachedLength = finalPath(file, reached, kWidePathSize, 0);
     if (reachedLength == 0 || reachedLength >= kWidePathSize) return false;
-    if (MultiByteToWideChar(CP_ACP, 0, asked, -1, wide, kWidePathSize) == 0) return false;
-    const DWORD fullLength = GetFullPathNameW(wide, kWidePathSize, full, nullptr);
+    const DWORD fullLength = GetFullPathNameW(asked, kWidePathSize, full, nullptr);
     if (fullLength == 0 || fullLength >= kWidePathSize) return false;
     const DWORD longLength = GetLongPathNameW(full, wide, kWidePathSize);
     if (longLength == 0 || longLength >= kWidePathSize) return false;
@@ -70,8 +70,8 @@ void DeleteThroughHandle(HANDLE file) {
 // a file elsewhere, perhaps one that only an administrator may write), is not
 // written: an elevated run would write there on someone else's behalf; nor
 // is a file reached through a link in a folder above it.
-HANDLE OpenLogFile(const char* logPath) {
-    HANDLE file = CreateFileA(logPath, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+HANDLE OpenLogFile(const wchar_t* logPath) {
+    HANDLE file = CreateFileW(logPath, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return file;
@@ -103,28 +103,15 @@ void AppendLogLine(HANDLE file, const char* text) {
     WriteFile(file, "\r\n", 2, &written, nullptr);
 }
 
-// The directory part of the stub's own path, with its closing backslash.
-bool GetOwnDirectory(HINSTANCE instance, char* dir) {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(instance, path, sizeof(path));
-    if (length == 0 || length >= sizeof(path)) {
-        dir[0] = '\0';
-        return false;
-    }
-    char name[MAX_PATH];
-    SplitPath(path, dir, name, '\\');
-    return true;
-}
-
-// dir followed by name into logPath, when the whole fits.
-bool SetLogPath(char* logPath, size_t logPathSize, const char* dir, const char* name) {
-    const size_t dirLength = std::strlen(dir);
-    const size_t nameLength = std::strlen(name);
-    if (dirLength + nameLength >= logPathSize || dirLength + nameLength >= MAX_PATH) return false;
-    char joined[MAX_PATH];
-    std::memcpy(joined, dir, dirLength);
-    std::memcpy(joined + dirLength, name, nameLength + 1);
-    std::memcpy(logPath, joined, dirLength + nameLength + 1);
+// dir followed by name (narrow, in the ANSI code page) into path, when the
+// whole fits MAX_PATH characters with its terminator.
+bool JoinLogPath(wchar_t* path, const wchar_t* dir, const char* name) {
+    const int dirLength = lstrlenW(dir);
+    wchar_t wideName[MAX_PATH];
+    const int nameLength = MultiByteToWideChar(CP_ACP, 0, name, -1, wideName, MAX_PATH);
+    if (nameLength == 0 || dirLength + nameLength > MAX_PATH) return false;
+    std::memcpy(path, dir, sizeof(wchar_t) * dirLength);
+    std::memcpy(path + dirLength, wideName, sizeof(wchar_t) * nameLength);
     return true;
 }
 
@@ -139,39 +126,40 @@ int ReportMessage(const MessageSink& sink, HWND owner, const char* text, const c
 
 HANDLE InitSilentLog(HINSTANCE instance, char* logPath, size_t logPathSize, char* refusedPath) {
     refusedPath[0] = '\0';
-    // The log path is at most MAX_PATH bytes with its terminator.
-    if (logPathSize > MAX_PATH) logPathSize = MAX_PATH;
-    char ownDir[MAX_PATH];
-    const bool haveOwnDir = GetOwnDirectory(instance, ownDir);
+    // The installer's own folder is found by its wide name, so that the log
+    // beside it works in a folder whose name the ANSI code page cannot spell.
+    wchar_t ownDir[MAX_PATH];
+    const bool haveOwnDir = OwnFolderWide(instance, ownDir);
+    wchar_t path[MAX_PATH];
     bool placed = false;
-    if (logPath[0] != '\0' && !IsRefusedLogPath(logPath)) {
+    if (logPathSize > 0 && logPath[0] != '\0' && !IsRefusedLogPath(logPath)) {
         char dir[MAX_PATH];
         char name[MAX_PATH];
         SplitPath(logPath, dir, name, '\\');
         if (dir[0] != '\0') {
-            placed = true;  // a path of its own: used as given
+            // A path of its own: used as given.
+            placed = MultiByteToWideChar(CP_ACP, 0, logPath, -1, path, MAX_PATH) != 0;
         } else if (haveOwnDir) {
             // A bare name goes beside the executable. When the two do not fit
             // 259 characters together, the default name is used rather than a
             // cut path.
-            char value[MAX_PATH];
-            std::memcpy(value, logPath, logPathSize);
-            placed = SetLogPath(logPath, logPathSize, ownDir, value);
+            placed = JoinLogPath(path, ownDir, logPath);
         }
     }
     if (placed) {
-        HANDLE file = OpenLogFile(logPath);
+        HANDLE file = OpenLogFile(path);
         if (file != INVALID_HANDLE_VALUE) return file;
     }
     // A path that was refused, or that could not be used, is named in the
     // log at its default place. (A bare name too long to place is no fault
     // of its spelling: the default takes its place without a word.)
-    if (placed || IsRefusedLogPath(logPath)) lstrcpynA(refusedPath, logPath, MAX_PATH);
-    if (!haveOwnDir || !SetLogPath(logPath, logPathSize, ownDir, kDefaultLogName)) {
-        logPath[0] = '\0';
+    if (placed || (logPathSize > 0 && IsRefusedLogPath(logPath))) {
+        lstrcpynA(refusedPath, logPath, MAX_PATH);
+    }
+    if (!haveOwnDir || !JoinLogPath(path, ownDir, kDefaultLogName)) {
         return INVALID_HANDLE_VALUE;  // nowhere to log
     }
-    return OpenLogFile(logPath);
+    return OpenLogFile(path);
 }
 
 int ReportStringMessage(const MessageSink& sink, HWND owner, UINT type, UINT stringId, ...) {

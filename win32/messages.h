@@ -27,8 +27,8 @@ struct MessageSink {
 int ReportMessage(const MessageSink& sink, HWND owner, const char* text, const char* caption,
                   UINT type);
 
-// Completes the log path (logPathSize bytes, as given on the command line),
-// creates the log file empty and returns it open for writing; the caller
+// Places the log (logPath, logPathSize bytes, as given on the command line;
+// a bare name beside the executable), creates the log file empty and returns it open for writing; the caller
 // closes it. A -f2 path that is refused by its spelling (win32/log_path.h),
 // that leads elsewhere through a link, or that cannot be opened is copied to
 // refusedPath (MAX_PATH bytes; empty otherwise) for message 6, and the log

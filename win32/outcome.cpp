@@ -29,7 +29,9 @@ OutcomeReaction ReactionFor(OutcomeCode code) {
         case kOutcomeDeclined:
             return {OutcomeMessage::None, false};
         case kOutcomeExpansionFailed:
-            return {OutcomeMessage::DecompressFailed, false};
+            // The files extracted before, and the one that failed, would stay
+            // in TEMP for good: nothing uses them after a failed run.
+            return {OutcomeMessage::DecompressFailed, true};
         default:
             return {OutcomeMessage::ExtractFailed, true};
     }

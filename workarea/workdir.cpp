@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "win32/own_image.h"
 #include "workarea/workdir_access.h"
 
 namespace sfx {
@@ -28,15 +29,10 @@ bool NameIsFree(const char* path) {
 
 // The stub's own file length, or false when it cannot be read.
 bool OwnFileLength(uint64_t* length) {
-    char path[MAX_PATH];
-    const DWORD pathLength = GetModuleFileNameA(nullptr, path, sizeof(path));
-    if (pathLength == 0 || pathLength >= sizeof(path)) return false;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    const FileHandle file = OpenOwnImage(nullptr, FILE_ATTRIBUTE_NORMAL);
+    if (!file.valid()) return false;
     LARGE_INTEGER size;
-    const BOOL ok = GetFileSizeEx(file, &size);
-    CloseHandle(file);
+    const BOOL ok = GetFileSizeEx(file.get(), &size);
     if (!ok || size.QuadPart < 0) return false;
     *length = static_cast<uint64_t>(size.QuadPart);
     return true;

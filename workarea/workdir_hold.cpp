@@ -22,10 +22,10 @@ bool DirName(const char* workDir, char* out) {
 // Opens dir as itself and returns the handle when it is the directory that
 // held describes and no link; an invalid handle otherwise.
 FileHandle OpenSameDirectory(const char* dir, const BY_HANDLE_FILE_INFORMATION& held,
-                             DWORD access) {
-    FileHandle named(CreateFileA(dir, access,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, kDirectoryAsItself, nullptr));
+                             DWORD access,
+                             DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) {
+    FileHandle named(CreateFileA(dir, access, share, nullptr, OPEN_EXISTING, kDirectoryAsItself,
+                                 nullptr));
     BY_HANDLE_FILE_INFORMATION found;
     if (!named.valid() || !GetFileInformationByHandle(named.get(), &found) ||
         (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
@@ -54,27 +54,34 @@ bool WorkDirIsHeld(const FileHandle& hold, const char* workDir) {
     return OpenSameDirectory(dir, held, FILE_READ_ATTRIBUTES).valid();
 }
 
-void RemoveHeldWorkDir(FileHandle& hold, const char* workDir) {
+bool RemoveHeldWorkDir(FileHandle& hold, const char* workDir) {
     char dir[kWorkDirSize];
     BY_HANDLE_FILE_INFORMATION held;
     const bool known = hold.valid() && DirName(workDir, dir) &&
                        GetFileInformationByHandle(hold.get(), &held);
     hold.Close();
-    if (!known) return;
-    const FileHandle directory = OpenSameDirectory(dir, held, DELETE | FILE_READ_ATTRIBUTES);
-    if (!directory.valid()) return;
+    if (!known) return true;
     using SetInfoFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
     const auto setInfo = reinterpret_cast<SetInfoFn>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
-    if (setInfo != nullptr) {
-        // Gone when the handle closes; refused when it is not empty.
-        BOOLEAN deleteDirectory = TRUE;
-        setInfo(directory.get(), 4 /* FileDispositionInfo */, &deleteDirectory,
-                sizeof(deleteDirectory));
-    } else {
-        // Before Vista: by name, right after the name was shown to be it.
-        RemoveDirectoryA(dir);
+    bool removed = false;
+    {
+        const FileHandle directory = OpenSameDirectory(dir, held, DELETE | FILE_READ_ATTRIBUTES);
+        if (!directory.valid()) return true;  // the name is someone else's now
+        if (setInfo != nullptr) {
+            // Gone when the handle closes; refused when it is not empty.
+            BOOLEAN deleteDirectory = TRUE;
+            removed = setInfo(directory.get(), 4 /* FileDispositionInfo */, &deleteDirectory,
+                              sizeof(deleteDirectory)) != FALSE;
+        }
     }
+    // Before Vista: by name, right after the name was shown to be it.
+    if (setInfo == nullptr) removed = RemoveDirectoryA(dir) != FALSE;
+    if (removed) return true;
+    // Not empty (a file still in use): held again, once shown to be the same
+    // folder, for a later attempt.
+    hold = OpenSameDirectory(dir, held, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    return false;
 }
 
 }  // namespace sfx

@@ -23,10 +23,13 @@ FileHandle HoldWorkDir(const char* workDir);
 // ones. False when either cannot be read.
 bool WorkDirIsHeld(const FileHandle& hold, const char* workDir);
 
-// Ends the hold and removes the directory when it is empty, through a handle
-// that was checked to be the held directory: the hold itself cannot delete
-// (a handle with delete access would hinder every open that does not share
-// it), and nothing is removed by a path that might lead elsewhere by then.
-void RemoveHeldWorkDir(FileHandle& hold, const char* workDir);
+// Removes the held directory when it is empty, through a handle that was
+// checked to be the held directory: the hold itself cannot delete (a handle
+// with delete access would hinder every open that does not share it), and
+// nothing is removed by a path that might lead elsewhere by then. Returns
+// true when the hold has ended: the directory went, or its path names
+// something else. A directory that is not empty yet is held again (after
+// the same check) and false returned, so that a later clean-up can finish.
+bool RemoveHeldWorkDir(FileHandle& hold, const char* workDir);
 
 }  // namespace sfx

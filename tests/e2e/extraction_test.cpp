@@ -117,7 +117,7 @@ struct FailureCase {
     void (*alter)(std::vector<uint8_t>* image);
     std::vector<std::string> logLines;  // "%W" stands for the working folder
     DWORD exitCode;
-    std::vector<std::string> leftInWork;  // "-" for: no working folder at all
+    std::vector<std::string> leftInWork;
 };
 
 std::string Expand(const std::string& text, const std::string& work) {
@@ -169,12 +169,12 @@ TEST(Extraction, FailureCodes) {
          {"Extract mislukt: return van extract=-7"},
          7,
          {}},
-        {"data size 0: the chain and the empty temporary archive stay",
+        {"data size 0: the chain and the empty temporary archive go too",
          {FileRecord("SUB\\A.TXT", "a")},
          [](std::vector<uint8_t>* image) { Patch32(image, PayloadOffset(*image) + 4 + 9 + 4, 0); },
          {"Extract mislukt: return van extract=-7"},
          7,
-         {"SUB\\", "SUB\\~KV_CMPX.~~~"}},
+         {}},
         {"a name that climbs out of the working folder",
          {FileRecord("A.TXT", "a"), FileRecord("..\\..\\EVIL.TXT", "evil")},
          nullptr,
@@ -190,7 +190,7 @@ TEST(Extraction, FailureCodes) {
          },
          {"Extract mislukt: return van extract=-9"},
          9,
-         {"~KV_CMPX.~~~"}},
+         {}},
         {"a folder where the temporary archive must go",
          {FileRecord("~KV_CMPX.~~~\\X.TXT", "x"), FileRecord("Y.TXT", "y")},
          nullptr,
@@ -204,7 +204,7 @@ TEST(Extraction, FailureCodes) {
          {"Kon directory %WA.TXT\\B niet aanmaken.", "Extract mislukt: return van extract=-13"},
          13,
          {}},
-        {"a member whose CRC does not match: it stays, with the earlier files",
+        {"a member whose CRC does not match: it goes, with the earlier files",
          {FileRecord("A.TXT", "a"), FileRecord("SUB\\B.TXT", "bravo")},
          [](std::vector<uint8_t>* image) {
              // The CRC in the second record's central header.
@@ -217,7 +217,7 @@ TEST(Extraction, FailureCodes) {
          {"De decompressie van %WSUB\\B.TXT is mislukt. Er is waarschijnlijk niet genoeg "
           "schijfruimte vrij in de TEMP directory."},
          14,
-         {"A.TXT", "SUB\\", "SUB\\B.TXT"}},
+         {}},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,6 +231,8 @@ TEST(Extraction, FailureCodes) {
         EXPECT_EQ(f.log(), expectedLog);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(ListTree(f.work()), c.leftInWork);
+        // A failed run leaves no working folder behind.
+        EXPECT_TRUE(WorkDirsIn(f.temp.dirPath()).empty());
     }
 }
 

@@ -296,6 +296,8 @@ TEST(Security, LogPathSpellingsThatNameNoFileAreRefused) {
                                                      " niet openen.\r\n"
                                                      "U heeft een onjuist wachtwoord ingevoerd.\r\n");
     }
+    // None of the failed runs left its working folder behind.
+    EXPECT_TRUE(WorkDirsIn(f.temp.dirPath()).empty());
 }
 
 // A batch file as setup command gets its arguments through cmd.exe. One that

@@ -34,6 +34,9 @@ TEST(RefusedLogPath, Table) {
         {"\\\\.\\C:\\x.log", true},
         {"\\\\?\\C:\\x.log", true},
         {"C:\\x.log:hidden", true},
+        {"x.log:hidden", true},
+        // Relative to a drive's current folder: beside the installer it
+        // would name a stream.
         {"x:y.log", true},
     };
     for (const Case& c : cases) {

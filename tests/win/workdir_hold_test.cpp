@@ -36,7 +36,7 @@ TEST(WorkDirHold, HeldFolderCannotBeRenamedButStaysUsable) {
     EXPECT_TRUE(sfx::test::WriteText(work + "\\file.txt", "x"));
     EXPECT_TRUE(DeleteFileA((work + "\\file.txt").c_str()));
     // Removed through the check once the hold ends.
-    sfx::RemoveHeldWorkDir(hold, (work + "\\").c_str());
+    EXPECT_TRUE(sfx::RemoveHeldWorkDir(hold, (work + "\\").c_str()));
     EXPECT_FALSE(hold.valid());
     EXPECT_EQ(GetFileAttributesA(work.c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -75,7 +75,8 @@ TEST(WorkDirHold, PathThatNamesSomethingElseIsNotTheHeldFolder) {
                 break;
         }
         EXPECT_FALSE(sfx::WorkDirIsHeld(hold, work.c_str()));
-        sfx::RemoveHeldWorkDir(hold, work.c_str());
+        EXPECT_TRUE(sfx::RemoveHeldWorkDir(hold, work.c_str()));
+        EXPECT_FALSE(hold.valid());
         EXPECT_NE(GetFileAttributesA(work.c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_NE(GetFileAttributesA(victim.c_str()), INVALID_FILE_ATTRIBUTES);
         if (swap == Swap::RenamedAndLinked) {
@@ -89,14 +90,22 @@ TEST(WorkDirHold, PathThatNamesSomethingElseIsNotTheHeldFolder) {
     }
 }
 
-TEST(WorkDirHold, FolderThatIsNotEmptyStays) {
+// A folder that is not empty yet (a file of the setup program still in use)
+// stays, and stays held for a later attempt, which removes it.
+TEST(WorkDirHold, FolderThatIsNotEmptyStaysHeld) {
     ScratchDir dir;
     const std::string work = dir / "~EXB0000";
     ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
     ASSERT_TRUE(sfx::test::WriteText(work + "\\left.txt", "by the setup program"));
     sfx::FileHandle hold = sfx::HoldWorkDir(work.c_str());
-    sfx::RemoveHeldWorkDir(hold, work.c_str());
+    EXPECT_FALSE(sfx::RemoveHeldWorkDir(hold, work.c_str()));
     EXPECT_EQ(sfx::test::ReadText(work + "\\left.txt"), "by the setup program");
+    EXPECT_TRUE(sfx::WorkDirIsHeld(hold, work.c_str()));
+    EXPECT_FALSE(MoveFileA(work.c_str(), (work + "-aside").c_str()));
+    ASSERT_TRUE(DeleteFileA((work + "\\left.txt").c_str()));
+    EXPECT_TRUE(sfx::RemoveHeldWorkDir(hold, work.c_str()));
+    EXPECT_FALSE(hold.valid());
+    EXPECT_EQ(GetFileAttributesA(work.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -41,18 +41,40 @@ std::vector<char> EnvironmentBlock(const RunOptions& options) {
     return out;
 }
 
+namespace {
+
+// UTF-8 text as UTF-16; text that is not valid UTF-8 is taken in the ANSI code
+// page, as the files' paths are (support/files.cpp). The command line and
+// the current folder go wide, so that a test can use names that the ANSI
+// code page cannot spell.
+std::wstring Widen(const std::string& text) {
+    for (UINT codePage : {static_cast<UINT>(CP_UTF8), static_cast<UINT>(CP_ACP)}) {
+        const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+        const int n = MultiByteToWideChar(codePage, flags, text.data(),
+                                          static_cast<int>(text.size()), nullptr, 0);
+        if (n <= 0 && !text.empty()) continue;
+        std::wstring wide(static_cast<size_t>(n), L'\0');
+        MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), &wide[0],
+                            n);
+        return wide;
+    }
+    return std::wstring();
+}
+
+}  // namespace
+
 StubProcess::StubProcess(const std::string& exe, const RunOptions& options) {
     std::string commandLine = "\"" + exe + "\"";
     for (const std::string& a : options.args) commandLine += " " + a;
-    std::vector<char> cmd(commandLine.begin(), commandLine.end());
-    cmd.push_back('\0');
+    std::wstring cmd = Widen(commandLine);
+    const std::wstring cwd = Widen(options.cwd);
     std::vector<char> env = EnvironmentBlock(options);
-    STARTUPINFOA si = {};
+    STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
     startTick_ = GetTickCount();
-    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, env.data(),
-                        options.cwd.empty() ? nullptr : options.cwd.c_str(), &si, &pi)) {
+    if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, env.data(),
+                        options.cwd.empty() ? nullptr : cwd.c_str(), &si, &pi)) {
         ADD_FAILURE() << "cannot start " << commandLine << ": error " << GetLastError();
         return;
     }
