@@ -26,7 +26,8 @@ bool ListIdentity(const InstallerReader& reader, std::FILE* out, std::string* er
         std::fprintf(out, "file version    %s\n", identity.fileVersion.c_str());
         std::fprintf(out, "product version %s\n", identity.productVersion.c_str());
         for (const auto& s : identity.strings) {
-            std::fprintf(out, "  %-17s %s\n", s.first.c_str(), PrintableName(s.second).c_str());
+            std::fprintf(out, "  %-17s %s\n", PrintableName(s.first).c_str(),
+                         PrintableName(s.second).c_str());
         }
     } else {
         std::fprintf(out, "version         (none)\n");
