@@ -41,6 +41,9 @@ bool ListIdentity(const InstallerReader& reader, std::FILE* out, std::string* er
     std::fprintf(out, "execution level %s\n",
                  identity.executionLevel.empty() ? "(not requested)"
                                                  : PrintableName(identity.executionLevel).c_str());
+    // uiAccess lets the installer drive other programs' windows, elevated
+    // ones included; shown whenever the manifest asks for it.
+    if (identity.uiAccess == "true") std::fprintf(out, "ui access       true (uiAccess)\n");
     return true;
 }
 
