@@ -202,7 +202,11 @@ bool SetExecutionLevel(const std::string& manifest, ExecutionLevel level, std::s
     return true;
 }
 
+bool ManifestsParsedAsXml() { return true; }
+
 #else  // no XML parser in this build (the mingw builds of sfxpack.exe)
+
+bool ManifestsParsedAsXml() { return false; }
 
 namespace {
 

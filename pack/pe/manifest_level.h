@@ -35,6 +35,11 @@ struct ManifestRequest {
 bool ReadManifestRequest(const std::string& manifest, ManifestRequest* request,
                          std::string* error);
 
+// Whether this build parses manifests as XML. The mingw builds have no XML
+// parser: they find the level by a text scan, which a commented-out element
+// can mislead, and read no uiAccess.
+bool ManifestsParsedAsXml();
+
 // The value of the level attribute; empty when the manifest requests none
 // or cannot be read.
 std::string ReadExecutionLevel(const std::string& manifest);

@@ -43,6 +43,7 @@ TEST(ManifestLevelTest, SetsTheLevelInTheFormsAManifestTakes) {
 // value or in CDATA is none. uiAccess is read too. A manifest that is not
 // well-formed is refused; Windows would not start the program either.
 TEST(ManifestLevelTest, ReadsTheRealElementAsTheXmlParserSeesIt) {
+    if (!ManifestsParsedAsXml()) GTEST_SKIP() << "this build has no XML parser";
     const struct {
         const char* what;
         const char* manifest;
@@ -82,6 +83,7 @@ TEST(ManifestLevelTest, ReadsTheRealElementAsTheXmlParserSeesIt) {
 // edit in the real attribute; elsewhere the stub is refused, not changed in
 // a comment or another attribute.
 TEST(ManifestLevelTest, EditsOnlyTheRealAttribute) {
+    if (!ManifestsParsedAsXml()) GTEST_SKIP() << "this build has no XML parser";
     const char* refused[] = {
         "<assembly><!-- <requestedExecutionLevel level=\"asInvoker\"/> -->"
         "<trustInfo><requestedExecutionLevel level=\"asInvoker\"/></trustInfo></assembly>",

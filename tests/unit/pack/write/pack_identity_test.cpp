@@ -108,8 +108,11 @@ TEST_F(PackIdentityTest, ListShowsTheStubsTextsEscapedAndItsRealRequest) {
     const std::vector<uint8_t> bytes = ReadBytes(listed);
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(text.find('\x1B'), std::string::npos) << text;
-    for (const char* line : {"  \xC5\x83omp\\x1B[2Jany", "Korvane\\u202E",
-                             "execution level requireAdministrator", "ui access       true"}) {
+    std::vector<const char*> lines = {"  \xC5\x83omp\\x1B[2Jany", "Korvane\\u202E"};
+    if (ManifestsParsedAsXml()) {
+        lines.insert(lines.end(), {"execution level requireAdministrator", "ui access       true"});
+    }
+    for (const char* line : lines) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
 }
