@@ -190,7 +190,42 @@ def text_resource_seeds():
                            (1, 0x80, "OK")]))
 
 
+# The resource tree fuzz target reads its input as a resource section loaded
+# at this RVA.
+RESOURCE_RVA = 0x3000
+
+
+def resource_directory(entries):
+    """A directory of numbered entries: (id, OffsetToData)."""
+    out = struct.pack("<IIHHHH", 0, 0, 0, 0, 0, len(entries))
+    for ident, target in entries:
+        out += struct.pack("<II", ident, target)
+    return out
+
+
+def resource_seeds():
+    sub = 0x80000000
+    # One resource: root -> type 16 -> name 1 -> language 0 -> data.
+    root, names, languages, entry = 0, 24, 48, 72
+    tree = (resource_directory([(16, sub | names)]) + resource_directory([(1, sub | languages)]) +
+            resource_directory([(0, entry)]) +
+            struct.pack("<IIII", RESOURCE_RVA + entry + 16, 4, 0, 0) + b"data")
+    write("resource_tree", "one-resource.bin", tree)
+    # n types share one name directory of n, which share one language
+    # directory of n, which share one data entry: n^3 resources from a few
+    # KiB unless a directory reached twice is refused.
+    n = 400
+    size = 16 + 8 * n
+    names, languages, entry = size, 2 * size, 3 * size
+    tree = (resource_directory([(i + 1, sub | names) for i in range(n)]) +
+            resource_directory([(i + 1, sub | languages) for i in range(n)]) +
+            resource_directory([(i, entry) for i in range(n)]) +
+            struct.pack("<IIII", RESOURCE_RVA + entry + 16, 4, 0, 0) + b"data")
+    write("resource_tree", "shared-directories.bin", tree)
+
+
 if __name__ == "__main__":
+    resource_seeds()
     zip_seeds()
     config_seeds()
     record_seeds()

@@ -204,8 +204,13 @@ bool ReadIdentity(const std::vector<uint8_t>& image, IdentityInfo* info, std::st
         for (const auto& s : parsed.strings) info->strings.emplace_back(s.first, Utf16ToUtf8(s.second));
     }
     if (const Resource* manifest = First(resources, kRtManifest)) {
-        info->executionLevel =
-            ReadExecutionLevel(std::string(manifest->data.begin(), manifest->data.end()));
+        ManifestRequest request;
+        if (!ReadManifestRequest(std::string(manifest->data.begin(), manifest->data.end()),
+                                 &request, error)) {
+            return false;
+        }
+        info->executionLevel = request.level;
+        info->uiAccess = request.uiAccess;
     }
     return true;
 }

@@ -49,6 +49,7 @@ struct IdentityInfo {
     std::vector<std::pair<std::string, std::string>> strings;  // key, UTF-8 value
     std::vector<GroupIconEntry> icon;  // of the first icon group
     std::string executionLevel;        // empty without a manifest or level
+    std::string uiAccess;              // as written; empty when not given
 };
 
 // Reads the identity from an image's resource section, checking the tree as

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef SFX_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
+
 namespace sfx::pack {
 
 namespace {
@@ -94,8 +98,14 @@ const char* ManifestLevelName(ExecutionLevel level) {
     return "asInvoker";
 }
 
-bool SetExecutionLevel(const std::string& manifest, ExecutionLevel level, std::string* out,
-                       std::string* error) {
+namespace {
+
+// The edit of the level as text, so that the rest of the manifest stays byte
+// for byte as it was: the value replaced, the attribute added behind the
+// element's name, or a trustInfo element put before the assembly's end tag.
+// Where it lands is checked by parsing the result (SetExecutionLevel).
+bool EditLevel(const std::string& manifest, ExecutionLevel level, std::string* out,
+               std::string* error) {
     const std::string name = ManifestLevelName(level);
     size_t tagEnd = 0;
     const size_t tag = FindElement(manifest, "requestedExecutionLevel", &tagEnd);
@@ -126,7 +136,81 @@ bool SetExecutionLevel(const std::string& manifest, ExecutionLevel level, std::s
     return true;
 }
 
-std::string ReadExecutionLevel(const std::string& manifest) {
+}  // namespace
+
+#ifdef SFX_HAVE_PUGIXML
+
+namespace {
+
+const char* LocalName(const char* name) {
+    const char* colon = std::strrchr(name, ':');
+    return colon != nullptr ? colon + 1 : name;
+}
+
+// The first requestedExecutionLevel element (any namespace prefix) of a
+// well-formed manifest whose root is an assembly.
+bool ParseManifest(const std::string& manifest, pugi::xml_document* doc, pugi::xml_node* element,
+                   std::string* error) {
+    const pugi::xml_parse_result parsed = doc->load_buffer(manifest.data(), manifest.size());
+    if (!parsed) {
+        *error = std::string("the application manifest is not well-formed XML (") +
+                 parsed.description() + " at byte " + std::to_string(parsed.offset) + ")";
+        return false;
+    }
+    if (std::strcmp(LocalName(doc->document_element().name()), "assembly") != 0) {
+        *error = "the application manifest's root is not an assembly element";
+        return false;
+    }
+    *element = doc->document_element().find_node([](pugi::xml_node n) {
+        return n.type() == pugi::node_element &&
+               std::strcmp(LocalName(n.name()), "requestedExecutionLevel") == 0;
+    });
+    return true;
+}
+
+}  // namespace
+
+bool ReadManifestRequest(const std::string& manifest, ManifestRequest* request,
+                         std::string* error) {
+    *request = ManifestRequest();
+    pugi::xml_document doc;
+    pugi::xml_node element;
+    if (!ParseManifest(manifest, &doc, &element, error)) return false;
+    if (element) {
+        request->requested = true;
+        request->level = element.attribute("level").value();
+        request->uiAccess = element.attribute("uiAccess").value();
+    }
+    return true;
+}
+
+bool SetExecutionLevel(const std::string& manifest, ExecutionLevel level, std::string* out,
+                       std::string* error) {
+    ManifestRequest before;
+    if (!ReadManifestRequest(manifest, &before, error)) return false;
+    if (!EditLevel(manifest, level, out, error)) return false;
+    // The text edit stands only where the parse of its result shows it in
+    // the real attribute, with nothing else changed that the parse sees.
+    ManifestRequest after;
+    std::string why;
+    if (!ReadManifestRequest(*out, &after, &why) || after.level != ManifestLevelName(level) ||
+        after.uiAccess != (before.requested ? before.uiAccess : "false")) {
+        *error = "the level cannot be set in this application manifest without rewriting it (its "
+                 "requestedExecutionLevel element is written in a form the packer does not edit)";
+        return false;
+    }
+    return true;
+}
+
+bool ManifestsParsedAsXml() { return true; }
+
+#else  // no XML parser in this build (the mingw builds of sfxpack.exe)
+
+bool ManifestsParsedAsXml() { return false; }
+
+namespace {
+
+std::string ScanLevel(const std::string& manifest) {
     size_t tagEnd = 0;
     const size_t tag = FindElement(manifest, "requestedExecutionLevel", &tagEnd);
     size_t value = 0;
@@ -135,6 +219,30 @@ std::string ReadExecutionLevel(const std::string& manifest) {
         return std::string();
     }
     return manifest.substr(value, length);
+}
+
+}  // namespace
+
+bool ReadManifestRequest(const std::string& manifest, ManifestRequest* request,
+                         std::string* error) {
+    (void)error;
+    *request = ManifestRequest();
+    request->level = ScanLevel(manifest);
+    request->requested = !request->level.empty();
+    return true;
+}
+
+bool SetExecutionLevel(const std::string& manifest, ExecutionLevel level, std::string* out,
+                       std::string* error) {
+    return EditLevel(manifest, level, out, error);
+}
+
+#endif
+
+std::string ReadExecutionLevel(const std::string& manifest) {
+    ManifestRequest request;
+    std::string error;
+    return ReadManifestRequest(manifest, &request, &error) ? request.level : std::string();
 }
 
 std::string DefaultManifest(ExecutionLevel level) {

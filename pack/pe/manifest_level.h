@@ -1,6 +1,7 @@
 // The execution level in an application manifest: the level attribute of
-// its requestedExecutionLevel element, read and replaced as text so that the
-// rest of the manifest stays byte for byte as it was.
+// its requestedExecutionLevel element, read with an XML parser (pugixml) and
+// replaced as text, so that the rest of the manifest stays byte for byte as
+// it was, where the parse of the result shows the edit in the real attribute.
 #pragma once
 
 #include <string>
@@ -21,7 +22,26 @@ const char* ManifestLevelName(ExecutionLevel level);
 bool SetExecutionLevel(const std::string& manifest, ExecutionLevel level, std::string* out,
                        std::string* error);
 
-// The value of the level attribute; empty when the manifest requests none.
+// What the manifest's requestedExecutionLevel element asks for: its level
+// and uiAccess attributes as written, empty where they are missing.
+struct ManifestRequest {
+    bool requested = false;  // the element is there
+    std::string level;
+    std::string uiAccess;
+};
+
+// Parses the manifest (comments, other attributes' values and CDATA are no
+// element); fails on a manifest that is not well-formed or not an assembly.
+bool ReadManifestRequest(const std::string& manifest, ManifestRequest* request,
+                         std::string* error);
+
+// Whether this build parses manifests as XML. The mingw builds have no XML
+// parser: they find the level by a text scan, which a commented-out element
+// can mislead, and read no uiAccess.
+bool ManifestsParsedAsXml();
+
+// The value of the level attribute; empty when the manifest requests none
+// or cannot be read.
 std::string ReadExecutionLevel(const std::string& manifest);
 
 // A whole manifest for an image that has none: the level, and the Windows

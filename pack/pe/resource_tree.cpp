@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <string>
 
 #include "format/le32.h"
 
@@ -22,6 +24,10 @@ constexpr uint32_t kHighBit = 0x80000000u;
 constexpr size_t kDirectorySize = 16;
 constexpr size_t kEntrySize = 8;
 constexpr size_t kDataEntrySize = 16;
+// Bounds on what a tree may hold: far above any stub's (some ten resources
+// and a few hundred KiB), far below what exhausts memory.
+constexpr size_t kMaxResources = 4096;
+constexpr size_t kMaxResourceBytes = size_t{64} << 20;
 
 class SectionReader {
 public:
@@ -130,17 +136,30 @@ bool ParseResourceTree(const uint8_t* section, size_t sectionSize, uint32_t sect
                        std::vector<Resource>* resources, std::string* error) {
     const SectionReader reader(section, sectionSize, sectionRva);
     resources->clear();
+    // A directory reached twice (entries sharing a subdirectory, or a loop)
+    // multiplies what lies below it: N entries to one directory of N, to one
+    // of N, are N^3 resources from a few KiB. A tree a linker wrote reaches
+    // each directory once.
+    std::set<uint32_t> reached = {0};
+    const auto enter = [&](uint32_t offsetToData, uint32_t* offset) {
+        if (!Subdirectory(offsetToData, offset, error)) return false;
+        if (!reached.insert(*offset).second) {
+            *error = "a resource directory is reached twice";
+            return false;
+        }
+        return true;
+    };
+    size_t bytes = 0;
     std::vector<std::pair<ResourceId, uint32_t>> types, names, languages;
     if (!reader.ReadDirectory(0, &types, error)) return false;
     for (const auto& type : types) {
         uint32_t typeDir = 0;
-        if (!Subdirectory(type.second, &typeDir, error) ||
-            !reader.ReadDirectory(typeDir, &names, error)) {
+        if (!enter(type.second, &typeDir) || !reader.ReadDirectory(typeDir, &names, error)) {
             return false;
         }
         for (const auto& name : names) {
             uint32_t nameDir = 0;
-            if (!Subdirectory(name.second, &nameDir, error) ||
+            if (!enter(name.second, &nameDir) ||
                 !reader.ReadDirectory(nameDir, &languages, error)) {
                 return false;
             }
@@ -153,11 +172,22 @@ bool ParseResourceTree(const uint8_t* section, size_t sectionSize, uint32_t sect
                     *error = "a resource tree is deeper than type, name and language";
                     return false;
                 }
+                if (resources->size() >= kMaxResources) {
+                    *error = "the resource tree holds more than " + std::to_string(kMaxResources) +
+                             " resources";
+                    return false;
+                }
                 Resource r;
                 r.type = type.first;
                 r.name = name.first;
                 r.language = language.first.number;
                 if (!reader.ReadData(language.second, &r, error)) return false;
+                bytes += r.data.size();
+                if (bytes > kMaxResourceBytes) {
+                    *error = "the resources' data come to more than " +
+                             std::to_string(kMaxResourceBytes >> 20) + " MiB";
+                    return false;
+                }
                 resources->push_back(std::move(r));
             }
         }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "format/le32.h"
+#include "pack/text/utf16.h"
 
 namespace sfx::pack {
 
@@ -209,7 +210,7 @@ bool ParseVersionInfo(const std::vector<uint8_t>& d, VersionInfo* info) {
                     if (c == 0) break;
                     value.push_back(static_cast<char16_t>(c));
                 }
-                info->strings.emplace_back(std::string(entry.key.begin(), entry.key.end()), value);
+                info->strings.emplace_back(Utf16ToUtf8(entry.key), value);
             });
         });
     });

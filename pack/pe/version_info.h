@@ -22,7 +22,7 @@ struct VersionInfo {
     VersionNumber productVersion;
     uint16_t language = 0;
     uint16_t codePage = 0;  // of the string table's key and the Translation value
-    // Key and value (UTF-16), in the order written.
+    // Key (UTF-8; written as ASCII) and value (UTF-16), in the order written.
     std::vector<std::pair<std::string, std::u16string>> strings;
 };
 

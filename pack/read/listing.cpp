@@ -26,7 +26,8 @@ bool ListIdentity(const InstallerReader& reader, std::FILE* out, std::string* er
         std::fprintf(out, "file version    %s\n", identity.fileVersion.c_str());
         std::fprintf(out, "product version %s\n", identity.productVersion.c_str());
         for (const auto& s : identity.strings) {
-            std::fprintf(out, "  %-17s %s\n", s.first.c_str(), PrintableName(s.second).c_str());
+            std::fprintf(out, "  %-17s %s\n", PrintableName(s.first).c_str(),
+                         PrintableName(s.second).c_str());
         }
     } else {
         std::fprintf(out, "version         (none)\n");
@@ -40,6 +41,9 @@ bool ListIdentity(const InstallerReader& reader, std::FILE* out, std::string* er
     std::fprintf(out, "execution level %s\n",
                  identity.executionLevel.empty() ? "(not requested)"
                                                  : PrintableName(identity.executionLevel).c_str());
+    // uiAccess lets the installer drive other programs' windows, elevated
+    // ones included; shown whenever the manifest asks for it.
+    if (identity.uiAccess == "true") std::fprintf(out, "ui access       true (uiAccess)\n");
     return true;
 }
 

@@ -169,6 +169,11 @@ std::string PrintableName(const std::string& utf8) {
             i = at + 1;
         } else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
             out += "\\x" + Hex(cp, 2);
+        } else if (cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+                   (cp >= 0x2066 && cp <= 0x2069)) {
+            // Marks and overrides of the text's direction: shown, not obeyed,
+            // so that a name cannot read backwards on the terminal.
+            out += "\\u" + Hex(cp, 4);
         } else {
             out += utf8.substr(at, i - at);
         }

@@ -31,8 +31,10 @@ std::string Cp1252ToUtf8(const std::string& bytes);
 // file names (ASCII and the accented Latin letters).
 std::string FoldCase1252(const std::string& bytes);
 
-// Text for a terminal: control characters and bytes that are not UTF-8
-// become \xNN, so that a name cannot move the cursor or change colours.
+// Text for a terminal: control characters (C0, DEL, C1) and bytes that are
+// not UTF-8 become \xNN, and the marks and overrides of the text's
+// direction \uNNNN, so that a text from an installer cannot move the
+// cursor, change colours or read backwards.
 std::string PrintableName(const std::string& utf8);
 
 }  // namespace sfx::pack

@@ -5,6 +5,8 @@
 
 namespace sfx::pack {
 
+// Each conversion takes any input: what is not valid (a byte that starts no
+// UTF-8 sequence, a surrogate without its other half) becomes U+FFFD.
 std::u16string Utf8ToUtf16(const std::string& text);
 std::string Utf16ToUtf8(const std::u16string& text);
 

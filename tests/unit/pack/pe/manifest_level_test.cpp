@@ -38,6 +38,64 @@ TEST(ManifestLevelTest, SetsTheLevelInTheFormsAManifestTakes) {
               "highestAvailable");
 }
 
+// What a text scan took for the element is only the element where the XML
+// says so: a commented-out element, a level inside another attribute's
+// value or in CDATA is none. uiAccess is read too. A manifest that is not
+// well-formed is refused; Windows would not start the program either.
+TEST(ManifestLevelTest, ReadsTheRealElementAsTheXmlParserSeesIt) {
+    if (!ManifestsParsedAsXml()) GTEST_SKIP() << "this build has no XML parser";
+    const struct {
+        const char* what;
+        const char* manifest;
+        bool read;
+        const char* level;
+        const char* uiAccess;
+    } cases[] = {
+        {"commented out first",
+         "<assembly><!-- <requestedExecutionLevel level=\"asInvoker\"/> -->"
+         "<trustInfo><requestedExecutionLevel level=\"requireAdministrator\"/></trustInfo></assembly>",
+         true, "requireAdministrator", ""},
+        {"inside another attribute's value",
+         "<assembly><requestedExecutionLevel note='x level=\"asInvoker\"' "
+         "level=\"requireAdministrator\" uiAccess=\"true\"/></assembly>",
+         true, "requireAdministrator", "true"},
+        {"in CDATA only",
+         "<assembly><description><![CDATA[<requestedExecutionLevel level=\"asInvoker\"/>]]>"
+         "</description></assembly>",
+         true, "", ""},
+        {"uiAccess", "<assembly><requestedExecutionLevel level='asInvoker' uiAccess='true'/></assembly>",
+         true, "asInvoker", "true"},
+        {"not well-formed", "<assembly><requestedExecutionLevel level=\"asInvoker\"></assembly>",
+         false, "", ""},
+        {"not an assembly", "<other><requestedExecutionLevel level=\"asInvoker\"/></other>", false,
+         "", ""},
+    };
+    for (const auto& c : cases) {
+        ManifestRequest request;
+        std::string error;
+        ASSERT_EQ(ReadManifestRequest(c.manifest, &request, &error), c.read) << c.what << ": " << error;
+        EXPECT_EQ(request.level, c.level) << c.what;
+        EXPECT_EQ(request.uiAccess, c.uiAccess) << c.what;
+    }
+}
+
+// The level is edited in place only where the parse of the result shows the
+// edit in the real attribute; elsewhere the stub is refused, not changed in
+// a comment or another attribute.
+TEST(ManifestLevelTest, EditsOnlyTheRealAttribute) {
+    if (!ManifestsParsedAsXml()) GTEST_SKIP() << "this build has no XML parser";
+    const char* refused[] = {
+        "<assembly><!-- <requestedExecutionLevel level=\"asInvoker\"/> -->"
+        "<trustInfo><requestedExecutionLevel level=\"asInvoker\"/></trustInfo></assembly>",
+        "<assembly><requestedExecutionLevel note=' level=\"asInvoker\"' level=\"asInvoker\"/></assembly>",
+    };
+    for (const char* manifest : refused) {
+        std::string out, error;
+        EXPECT_FALSE(SetExecutionLevel(manifest, ExecutionLevel::RequireAdministrator, &out, &error))
+            << manifest << " became " << out;
+        EXPECT_NE(error.find("cannot be set"), std::string::npos) << error;
+    }
+}
 
 }  // namespace
 }  // namespace sfx::pack

@@ -55,6 +55,105 @@ TEST(ResourceTreeTest, RefusesTreesWindowsCouldNotWalk) {
 }
 
 
+// A resource section of raw directories, for trees the writer never makes.
+class RawTree {
+public:
+    // A directory of count numbered entries (ids from firstId) whose
+    // OffsetToData is given by target(i); its offset in the section.
+    template <typename Target>
+    uint32_t Directory(size_t count, Target target, uint16_t firstId = 1) {
+        const auto at = static_cast<uint32_t>(bytes_.size());
+        bytes_.resize(bytes_.size() + 16 + count * 8, 0);
+        WriteLE16(bytes_.data() + at + 14, static_cast<uint16_t>(count));
+        for (size_t i = 0; i < count; ++i) {
+            WriteLE32(bytes_.data() + at + 16 + i * 8, static_cast<uint32_t>(firstId + i));
+            WriteLE32(bytes_.data() + at + 20 + i * 8, target(i));
+        }
+        return at;
+    }
+    // A data entry for four bytes of data behind it; its offset.
+    uint32_t DataEntry(uint32_t rva) {
+        const auto at = static_cast<uint32_t>(bytes_.size());
+        bytes_.resize(bytes_.size() + 20, 0);
+        WriteLE32(bytes_.data() + at, rva + at + 16);
+        WriteLE32(bytes_.data() + at + 4, 4);
+        return at;
+    }
+    void Patch(uint32_t at, uint32_t value) { WriteLE32(bytes_.data() + at, value); }
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+constexpr uint32_t kSub = 0x80000000u;
+
+// Entries that share one directory below them multiply what the tree holds
+// (n entries to one directory of n, to one of n: n^3 resources from a few
+// KiB); the tree is refused instead. So are trees past the caps.
+TEST(ResourceTreeTest, SharedDirectoriesAndTreesPastTheCapsAreRefused) {
+    constexpr uint32_t kRva = 0x3000;
+    // Root -> n types, all to one name directory -> n names, all to one
+    // language directory -> n languages, all to one data entry.
+    const auto shared = [](size_t n) {
+        RawTree t;
+        t.Directory(n, [](size_t) { return 0u; });  // the root, patched below
+        const uint32_t names = t.Directory(n, [](size_t) { return 0u; });
+        const uint32_t languages = t.Directory(n, [](size_t) { return 0u; }, 0);
+        const uint32_t data = t.DataEntry(kRva);
+        for (size_t i = 0; i < n; ++i) {
+            t.Patch(static_cast<uint32_t>(20 + i * 8), kSub | names);
+            t.Patch(static_cast<uint32_t>(names + 20 + i * 8), kSub | languages);
+            t.Patch(static_cast<uint32_t>(languages + 20 + i * 8), data);
+        }
+        return t.bytes();
+    };
+    // One type, many names, each with its own language directory.
+    const auto many = [](size_t n) {
+        RawTree t;
+        t.Directory(1, [](size_t) { return 0u; });
+        const uint32_t names = t.Directory(n, [](size_t) { return 0u; });
+        const uint32_t data = t.DataEntry(kRva);
+        t.Patch(20, kSub | names);
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t language = t.Directory(1, [&](size_t) { return data; }, 0);
+            t.Patch(static_cast<uint32_t>(names + 20 + i * 8), kSub | language);
+        }
+        return t.bytes();
+    };
+    // A loop: the language directory's entry leads back to the root.
+    const auto loop = [] {
+        RawTree t;
+        t.Directory(1, [](size_t) { return kSub | 0u; });
+        return t.bytes();
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> section;
+        const char* fault;  // null: read
+        size_t resources;
+    } cases[] = {
+        {"one of each", shared(1), nullptr, 1},
+        {"shared directories", shared(3), "reached twice", 0},
+        {"shared directories, large", shared(200), "reached twice", 0},
+        {"a loop", loop(), "reached twice", 0},
+        {"4096 resources", many(4096), nullptr, 4096},
+        {"4097 resources", many(4097), "more than 4096 resources", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<Resource> resources;
+        std::string error;
+        const bool read = ParseResourceTree(c.section.data(), c.section.size(), kRva, &resources,
+                                            &error);
+        EXPECT_EQ(read, c.fault == nullptr) << c.what << ": " << error;
+        if (c.fault != nullptr) {
+            EXPECT_NE(error.find(c.fault), std::string::npos) << c.what << ": " << error;
+        } else {
+            EXPECT_EQ(resources.size(), c.resources) << c.what;
+        }
+    }
+}
+
 // The stubs as built: this build's own (Windows builds) and those of the
 // win32 and win64 presets where they have been built.
 std::vector<std::string> BuiltStubs() {

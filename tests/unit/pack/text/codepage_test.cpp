@@ -60,6 +60,10 @@ TEST(PackCodePage, PrintableNameEscapesControlsAndBrokenBytes) {
     EXPECT_EQ(PrintableName("a\x1B[2Jb"), "a\\x1B[2Jb");
     EXPECT_EQ(PrintableName("x\xFFy"), "x\\xFFy");
     EXPECT_EQ(PrintableName(Cp1252ToUtf8("\x81")), "\\x81");
+    // Direction overrides and marks would make a name read backwards.
+    EXPECT_EQ(PrintableName("evil\xE2\x80\xAE" "exe.txt"), "evil\\u202E" "exe.txt");
+    EXPECT_EQ(PrintableName("a\xE2\x81\xA6" "b\xE2\x80\x8F" "c"), "a\\u2066b\\u200Fc");
+    EXPECT_EQ(PrintableName("\xC5\x83"), "\xC5\x83");  // U+0143 stays itself
 }
 
 TEST(PackCodePage, FoldCaseMatchesWindowsForLatinLetters) {

@@ -68,6 +68,55 @@ TEST_F(PackIdentityTest, PackedInstallersAreReproducibleListedAndVerified) {
     }
 }
 
+// What the stub part says about itself is shown, not obeyed: a version key
+// with an escape sequence and a name outside ASCII, and a manifest that asks
+// for uiAccess behind a commented-out element that does not.
+TEST_F(PackIdentityTest, ListShowsTheStubsTextsEscapedAndItsRealRequest) {
+    VersionInfo info;
+    info.strings = {{"Comp\x1B[2Jany", u"Korvane\u202E"}};
+    std::vector<uint8_t> version = VersionInfoResource(info);
+    // The key as a name outside ASCII: "Ń" (U+0143) in place of "C".
+    for (size_t i = 0; i + 1 < version.size(); i += 2) {
+        if (ReadLE16(version.data() + i) == 'C' && ReadLE16(version.data() + i + 2) == 'o' &&
+            ReadLE16(version.data() + i + 4) == 'm') {
+            WriteLE16(version.data() + i, 0x0143);
+            break;
+        }
+    }
+    Resource versionResource;
+    versionResource.type = ResourceId::Number(kRtVersion);
+    versionResource.name = ResourceId::Number(1);
+    versionResource.data = version;
+    const std::vector<uint8_t> stub = WithResources(
+        MakeAlignedStub(),
+        {versionResource,
+         TextResource(kRtManifest, 1,
+                      "<assembly><!-- <requestedExecutionLevel level=\"asInvoker\"/> -->"
+                      "<trustInfo><requestedExecutionLevel level=\"requireAdministrator\" "
+                      "uiAccess=\"true\"/></trustInfo></assembly>")});
+    WriteBytes(stub_, stub);
+    PackOptions options;
+    std::string error;
+    ASSERT_TRUE(PackDirectory(stub_, src_, options, tmp_ / "a.exe", &error)) << error;
+    const std::string listed = tmp_ / "list.txt";
+    {
+        std::FILE* out = std::fopen(listed.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        EXPECT_TRUE(ListInstaller(tmp_ / "a.exe", out, &error)) << error;
+        std::fclose(out);
+    }
+    const std::vector<uint8_t> bytes = ReadBytes(listed);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find('\x1B'), std::string::npos) << text;
+    std::vector<const char*> lines = {"  \xC5\x83omp\\x1B[2Jany", "Korvane\\u202E"};
+    if (ManifestsParsedAsXml()) {
+        lines.insert(lines.end(), {"execution level requireAdministrator", "ui access       true"});
+    }
+    for (const char* line : lines) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+}
+
 TEST_F(PackIdentityTest, VerifyRefusesABadlyFormedResourceTree) {
     std::string error;
     ASSERT_TRUE(PackDirectory(stub_, src_, Options(1), tmp_ / "a.exe", &error)) << error;
