@@ -21,9 +21,9 @@
 #include "format/config_block.h"
 #include "format/le32.h"
 #include "fuzz/fuzz_check.h"
-#include "pack/extract.h"
-#include "pack/listing.h"
-#include "pack/verify.h"
+#include "pack/read/extract.h"
+#include "pack/read/listing.h"
+#include "pack/read/verify.h"
 #include "support/fake_stub.h"
 
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "pack/deflate.h"
-#include "pack/source_tree.h"
+#include "pack/write/deflate.h"
+#include "pack/write/source_tree.h"
 
 namespace {
 

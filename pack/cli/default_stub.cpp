@@ -1,24 +1,19 @@
 #include "pack/cli/default_stub.h"
 
-#include <filesystem>
 #include <vector>
 
-#include "pack/host.h"
-
-namespace fs = std::filesystem;
+#include "pack/sys/file.h"
+#include "pack/sys/process.h"
 
 namespace sfx::pack {
 
 namespace {
 
 std::vector<std::string> Places(const std::string& arch) {
-    const fs::path here = fs::u8path(OwnDirectory());
+    const std::string here = OwnDirectory();
     const std::string name = "sfxstub-" + arch + ".exe";
-    const fs::path places[] = {here / ".." / "share" / "sfxpack" / name, here / name,
-                               here / ".." / (arch == "x64" ? "win64" : "win32") / "sfxstub.exe"};
-    std::vector<std::string> paths;
-    for (const fs::path& p : places) paths.push_back(p.lexically_normal().u8string());
-    return paths;
+    return {JoinPath(here, {"..", "share", "sfxpack", name}), JoinPath(here, {name}),
+            JoinPath(here, {"..", arch == "x64" ? "win64" : "win32", "sfxstub.exe"})};
 }
 
 }  // namespace

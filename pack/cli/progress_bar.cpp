@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "pack/packer.h"
+#include "pack/write/packer.h"
 
 namespace sfx::pack {
 

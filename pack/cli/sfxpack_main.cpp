@@ -9,15 +9,18 @@
 #include <vector>
 
 #include "pack/cli/default_stub.h"
+#include "pack/cli/identity_options.h"
 #include "pack/cli/progress_bar.h"
-#include "pack/codepage.h"
-#include "pack/deflate.h"
-#include "pack/extract.h"
-#include "pack/host.h"
-#include "pack/listing.h"
-#include "pack/packer.h"
-#include "pack/source_tree.h"
-#include "pack/verify.h"
+#include "pack/read/extract.h"
+#include "pack/read/installer_reader.h"
+#include "pack/read/listing.h"
+#include "pack/read/verify.h"
+#include "pack/sys/file.h"
+#include "pack/sys/process.h"
+#include "pack/text/codepage.h"
+#include "pack/text/dos_time.h"
+#include "pack/write/deflate.h"
+#include "pack/write/packer.h"
 
 #ifndef SFX_VERSION
 #define SFX_VERSION "unknown"
@@ -204,7 +207,17 @@ int RunPack(PackCommand* c) {
     for (const std::string& w : summary.warnings) {
         std::fprintf(stderr, "sfxpack: warning: %s\n", w.c_str());
     }
-    if (!ok) return Fail(error);
+    if (!ok) {
+        switch (summary.failure) {
+            case sfx::pack::PackFailure::WrongArchitecture:
+                return Fail("the stub " + c->stub + " is for " + summary.stubArchitecture +
+                            ", not for --arch " + c->arch);
+            case sfx::pack::PackFailure::WarningsWhenStrict:
+                return Fail("--strict: the warnings above are failures; nothing was written");
+            default:
+                return Fail(error);
+        }
+    }
     if (!c->quiet) {
         std::printf("sfxpack: wrote %s: %s, %s packed into %s (stub %s, %s, %" PRId64 " bytes)\n",
                     c->out.c_str(), Count(summary.files, "file").c_str(),

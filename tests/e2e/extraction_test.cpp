@@ -35,7 +35,7 @@ TEST(Extraction, PayloadExtractsByteForByteWithTimesAndNestedFolders) {
     Fixture f;
     const std::string big = NoiseBytes(3 * 8192 + 17, 7);  // several chunks, stored
     const std::string text(50000, 'x');                       // compresses well
-    const std::vector<pack::RecordSpec> records = {
+    const std::vector<RecordSpec> records = {
         FileRecord("README.TXT", "hello\r\n"),
         FileRecord("BIN\\TOOL.DAT", big, 0x22A8, 0x709B, /*store=*/true),
         FileRecord("BIN\\SUB\\DEEP.TXT", text, MakeDosDate(2020, 2, 29),
@@ -93,7 +93,7 @@ TEST(Extraction, ChunkBoundaries) {
         // shape the content so that the data size hits the boundary.
         const size_t overhead = FileRecord("F.BIN", "", 0x22A8, 0x709B, true).archive.size();
         const std::string content = NoiseBytes(size - overhead, 3);
-        const pack::RecordSpec r = FileRecord("F.BIN", content, 0x22A8, 0x709B, true);
+        const RecordSpec r = FileRecord("F.BIN", content, 0x22A8, 0x709B, true);
         ASSERT_EQ(r.archive.size(), size);
         WriteInstaller(f.exe(), pack::InstallerSettings(), {r});
         EXPECT_EQ(f.Run().exitCode, 0u) << size;
@@ -113,7 +113,7 @@ TEST(Extraction, BytesBehindTheLastRecordAreIgnored) {
 // A failed run, its log and what stays behind.
 struct FailureCase {
     const char* what;
-    std::vector<pack::RecordSpec> records;
+    std::vector<RecordSpec> records;
     void (*alter)(std::vector<uint8_t>* image);
     std::vector<std::string> logLines;  // "%W" stands for the working folder
     DWORD exitCode;

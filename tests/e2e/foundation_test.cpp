@@ -12,10 +12,6 @@ namespace {
 
 pack::InstallerSettings NoSettings() { return pack::InstallerSettings(); }
 
-std::vector<pack::RecordSpec> SmallPayload() {
-    return {FileRecord("A.TXT", "alpha\r\n"), FileRecord("SUB\\B.TXT", "beta\r\n")};
-}
-
 TEST(SilentLog, SoundInstallerLeavesAnEmptyLogBesideIt) {
     ScratchDir dir, temp("temp");
     WriteInstaller(dir / "inst.exe", NoSettings(), SmallPayload());

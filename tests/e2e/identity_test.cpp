@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pack/packer.h"
+#include "pack/cli/identity_options.h"
+#include "pack/write/packer.h"
 #include "support/icon_files.h"
 #include "support/test_support.h"
 #include "support/win/test_support_win.h"

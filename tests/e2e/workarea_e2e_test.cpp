@@ -10,10 +10,6 @@
 namespace sfx::test {
 namespace {
 
-std::vector<pack::RecordSpec> SmallPayload() {
-    return {FileRecord("A.TXT", "alpha\r\n"), FileRecord("SUB\\B.TXT", "beta\r\n")};
-}
-
 TEST(WorkAreaE2E, TakenNamesArePassedOverAndLeftAlone) {
     struct Planted {
         const char* name;

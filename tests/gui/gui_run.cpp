@@ -9,7 +9,7 @@ namespace sfx::gui {
 std::string GuiRun::work() const { return test::FirstWorkDir(temp.dirPath()); }
 
 void GuiRun::Build(const pack::InstallerSettings& settings,
-                   const std::vector<pack::RecordSpec>& records) {
+                   const std::vector<test::RecordSpec>& records) {
     test::WriteInstaller(exe(), settings, records);
 }
 
@@ -38,10 +38,6 @@ std::vector<std::string> GuiRun::FilesInTemp() const {
         if (e.back() != '\\') files.push_back(e);
     }
     return files;
-}
-
-std::vector<pack::RecordSpec> SmallPayload() {
-    return {test::FileRecord("A.TXT", "alpha\r\n"), test::FileRecord("SUB\\B.TXT", "beta\r\n")};
 }
 
 std::vector<std::string> SmallPayloadTree() { return {"A.TXT", "SUB\\", "SUB\\B.TXT"}; }

@@ -23,7 +23,7 @@ struct GuiRun {
 
     // Writes the installer.
     void Build(const pack::InstallerSettings& settings,
-               const std::vector<pack::RecordSpec>& records);
+               const std::vector<test::RecordSpec>& records);
     // Starts it with TEMP set to the scratch temp folder; returns at once.
     void Start(const std::vector<std::string>& args = {});
     DWORD pid() const { return process ? process->processId() : 0; }
@@ -39,8 +39,7 @@ struct GuiRun {
     std::string Log() const { return test::ReadText(dir / "SETUP.LOG"); }
 };
 
-// The records of a small installation: two files, one in a folder.
-std::vector<pack::RecordSpec> SmallPayload();
+using test::SmallPayload;
 // What it leaves in the working folder.
 std::vector<std::string> SmallPayloadTree();
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "pack/host.h"
+#include "pack/sys/file.h"
 #include "support/scratch_dir.h"
 
 #ifdef _WIN32

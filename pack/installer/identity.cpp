@@ -1,0 +1,213 @@
+#include "pack/installer/identity.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "format/config_block.h"
+#include "pack/text/utf16.h"
+#include "pack/pe/pe_image.h"
+#include "pack/pe/resource_tree.h"
+
+namespace sfx::pack {
+
+namespace {
+
+uint16_t VersionCodePage(CodePage codePage) {
+    // 0 is 7-bit ASCII in the version resource's list of code pages.
+    return codePage == CodePage::Windows1252 ? 1252 : 0;
+}
+
+std::u16string CodePageToUtf16(const std::string& bytes) { return Utf8ToUtf16(Cp1252ToUtf8(bytes)); }
+
+bool IsType(const Resource& r, uint16_t type) { return !r.type.isName && r.type.number == type; }
+
+// The language of the configuration block, which the stub's own resources
+// share; 0 (neutral) when the tree has none.
+uint16_t StubLanguage(const std::vector<Resource>& resources) {
+    for (const Resource& r : resources) {
+        if (IsType(r, static_cast<uint16_t>(kConfigResourceType))) return r.language;
+    }
+    return 0;
+}
+
+const Resource* First(const std::vector<Resource>& resources, uint16_t type) {
+    for (const Resource& r : resources) {
+        if (IsType(r, type)) return &r;
+    }
+    return nullptr;
+}
+
+bool ReplaceIcon(std::vector<Resource>* resources, const std::vector<IconImage>& images,
+                 uint16_t language, std::string* error) {
+    Resource group;
+    group.type = ResourceId::Number(kRtGroupIcon);
+    group.name = ResourceId::Number(1);
+    group.language = language;
+    std::vector<uint16_t> dropped;
+    if (const Resource* old = First(*resources, kRtGroupIcon)) {
+        group.name = old->name;
+        group.language = old->language;
+        std::vector<GroupIconEntry> entries;
+        ParseGroupIcon(old->data, &entries);
+        for (const GroupIconEntry& e : entries) dropped.push_back(e.id);
+        resources->erase(resources->begin() + (old - resources->data()));
+    }
+    // The images of the old group go, unless another group shows them too.
+    for (const Resource& r : *resources) {
+        std::vector<GroupIconEntry> entries;
+        if (IsType(r, kRtGroupIcon) && ParseGroupIcon(r.data, &entries)) {
+            for (const GroupIconEntry& e : entries) {
+                dropped.erase(std::remove(dropped.begin(), dropped.end(), e.id), dropped.end());
+            }
+        }
+    }
+    resources->erase(std::remove_if(resources->begin(), resources->end(),
+                                    [&](const Resource& r) {
+                                        return IsType(r, kRtIcon) && !r.name.isName &&
+                                               std::find(dropped.begin(), dropped.end(),
+                                                         r.name.number) != dropped.end();
+                                    }),
+                     resources->end());
+    uint32_t firstId = 1;
+    for (const Resource& r : *resources) {
+        if (IsType(r, kRtIcon) && !r.name.isName) firstId = std::max<uint32_t>(firstId, r.name.number + 1u);
+    }
+    if (firstId + images.size() > 0x10000) {
+        *error = "the stub's icon images take every resource number";
+        return false;
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        Resource icon;
+        icon.type = ResourceId::Number(kRtIcon);
+        icon.name = ResourceId::Number(static_cast<uint16_t>(firstId + i));
+        icon.language = group.language;
+        icon.data = images[i].data;
+        resources->push_back(std::move(icon));
+    }
+    group.data = GroupIconResource(images, static_cast<uint16_t>(firstId));
+    resources->push_back(std::move(group));
+    return true;
+}
+
+void ReplaceVersion(std::vector<Resource>* resources, const IdentitySettings& s,
+                    uint16_t language) {
+    resources->erase(std::remove_if(resources->begin(), resources->end(),
+                                    [](const Resource& r) { return IsType(r, kRtVersion); }),
+                     resources->end());
+    VersionInfo info;
+    info.fileVersion = s.fileVersion;
+    info.productVersion = s.productVersion;
+    info.language = language;
+    info.codePage = VersionCodePage(s.codePage);
+    for (const auto& text : s.strings) info.strings.emplace_back(text.first, CodePageToUtf16(text.second));
+    Resource version;
+    version.type = ResourceId::Number(kRtVersion);
+    version.name = ResourceId::Number(1);
+    version.language = language;
+    version.data = VersionInfoResource(info);
+    resources->push_back(std::move(version));
+}
+
+bool SetManifestLevel(std::vector<Resource>* resources, ExecutionLevel level, uint16_t language,
+                      std::string* error) {
+    for (Resource& r : *resources) {
+        if (!IsType(r, kRtManifest)) continue;
+        std::string text;
+        if (!SetExecutionLevel(std::string(r.data.begin(), r.data.end()), level, &text, error)) {
+            return false;
+        }
+        r.data.assign(text.begin(), text.end());
+        return true;
+    }
+    const std::string text = DefaultManifest(level);
+    Resource manifest;
+    manifest.type = ResourceId::Number(kRtManifest);
+    manifest.name = ResourceId::Number(1);
+    manifest.language = language;
+    manifest.data.assign(text.begin(), text.end());
+    resources->push_back(std::move(manifest));
+    return true;
+}
+
+// The resource section's tree and where it lies.
+bool ReadResources(const std::vector<uint8_t>& image, PeSection* section,
+                   std::vector<Resource>* resources, std::string* error) {
+    PeLayout layout;
+    size_t index = 0;
+    if (!ReadPeLayout(image, &layout, error) || !FindResourceSection(image, layout, &index, error)) {
+        return false;
+    }
+    *section = layout.sections[index];
+    const size_t size = section->virtualSize != 0
+                            ? std::min(section->rawSize, section->virtualSize)
+                            : section->rawSize;
+    if (!ParseResourceTree(image.data() + section->rawOffset, size, section->virtualAddress,
+                           resources, error)) {
+        *error = "its resource tree is not well formed: " + *error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ApplyIdentity(std::vector<uint8_t>* image, const IdentitySettings& settings,
+                   std::string* error) {
+    if (settings.empty()) return true;
+    PeSection section;
+    std::vector<Resource> resources;
+    if (!ReadResources(*image, &section, &resources, error)) return false;
+    const uint16_t language = StubLanguage(resources);
+    if (settings.hasIcon && !ReplaceIcon(&resources, settings.icon, language, error)) return false;
+    if (settings.hasVersion) ReplaceVersion(&resources, settings, language);
+    if (settings.hasElevation &&
+        !SetManifestLevel(&resources, settings.elevation, language, error)) {
+        return false;
+    }
+    return ReplaceResourceSection(image, WriteResourceTree(resources, section.virtualAddress),
+                                  error);
+}
+
+bool ReadIdentity(const std::vector<uint8_t>& image, IdentityInfo* info, std::string* error) {
+    *info = IdentityInfo();
+    PeSection section;
+    std::vector<Resource> resources;
+    if (!ReadResources(image, &section, &resources, error)) return false;
+    for (const Resource& r : resources) {
+        std::vector<GroupIconEntry> entries;
+        if (!IsType(r, kRtGroupIcon)) continue;
+        if (!ParseGroupIcon(r.data, &entries)) {
+            *error = "an icon group of its resources is not one";
+            return false;
+        }
+        for (const GroupIconEntry& e : entries) {
+            const bool held = std::any_of(resources.begin(), resources.end(), [&](const Resource& i) {
+                return IsType(i, kRtIcon) && !i.name.isName && i.name.number == e.id;
+            });
+            if (!held) {
+                *error = "an icon group lists image " + std::to_string(e.id) +
+                         ", which its resources do not hold";
+                return false;
+            }
+        }
+        if (info->icon.empty()) info->icon = entries;
+    }
+    if (const Resource* version = First(resources, kRtVersion)) {
+        VersionInfo parsed;
+        if (!ParseVersionInfo(version->data, &parsed)) {
+            *error = "its version resource is not a VERSIONINFO";
+            return false;
+        }
+        info->hasVersion = true;
+        info->fileVersion = FormatVersionNumber(parsed.fileVersion);
+        info->productVersion = FormatVersionNumber(parsed.productVersion);
+        for (const auto& s : parsed.strings) info->strings.emplace_back(s.first, Utf16ToUtf8(s.second));
+    }
+    if (const Resource* manifest = First(resources, kRtManifest)) {
+        info->executionLevel =
+            ReadExecutionLevel(std::string(manifest->data.begin(), manifest->data.end()));
+    }
+    return true;
+}
+
+}  // namespace sfx::pack

@@ -1,0 +1,58 @@
+// The installer's identity in Windows: its icon, its version information and
+// the execution level its manifest requests. The packer writes them into the
+// stub's resources before the payload is appended; list and verify read them
+// back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pack/text/codepage.h"
+#include "pack/pe/icon_file.h"
+#include "pack/pe/manifest_level.h"
+#include "pack/pe/version_info.h"
+
+namespace sfx::pack {
+
+// The longest version text, in characters.
+constexpr size_t kMaxVersionTextLength = 256;
+
+// What to write; a part not set leaves the stub's resources as they are.
+struct IdentitySettings {
+    bool hasIcon = false;
+    std::vector<IconImage> icon;
+    bool hasVersion = false;
+    VersionNumber fileVersion, productVersion;
+    bool hasFileVersion = false, hasProductVersion = false;
+    // Key (CompanyName, ...) and value as bytes of the code page.
+    std::vector<std::pair<std::string, std::string>> strings;
+    CodePage codePage = CodePage::Ascii;
+    bool hasElevation = false;
+    ExecutionLevel elevation = ExecutionLevel::AsInvoker;
+
+    bool empty() const { return !hasIcon && !hasVersion && !hasElevation; }
+};
+
+// Rewrites the stub's resource section with the identity: the first icon
+// group (the one Explorer shows) and its images replaced, a VERSIONINFO in
+// place of any the stub has, the manifest's execution level set (a manifest
+// added where the stub has none). New resources take the language of the
+// configuration block. Nothing changes for empty settings.
+bool ApplyIdentity(std::vector<uint8_t>* image, const IdentitySettings& settings,
+                   std::string* error);
+
+// What an image shows of its identity.
+struct IdentityInfo {
+    bool hasVersion = false;
+    std::string fileVersion, productVersion;  // of the fixed part, four numbers
+    std::vector<std::pair<std::string, std::string>> strings;  // key, UTF-8 value
+    std::vector<GroupIconEntry> icon;  // of the first icon group
+    std::string executionLevel;        // empty without a manifest or level
+};
+
+// Reads the identity from an image's resource section, checking the tree as
+// ParseResourceTree does (the fault of a badly formed tree is *error).
+bool ReadIdentity(const std::vector<uint8_t>& image, IdentityInfo* info, std::string* error);
+
+}  // namespace sfx::pack

@@ -1,0 +1,1 @@
+#include "pack/write/compress_pool.h"
