@@ -69,7 +69,7 @@ struct IdentityFixture {
         pack::PackOptions options;
         options.settings.setupCommand = "SETUP.EXE";
         std::string error;
-        EXPECT_TRUE(pack::ParseIdentityOptions(given, pack::CodePage::Ascii, "Korvane Demo", exe(),
+        EXPECT_TRUE(pack::ParseIdentityOptions(given, "Korvane Demo", exe(),
                                                &options.identity, &error))
             << error;
         return options;
