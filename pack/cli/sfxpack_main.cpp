@@ -1,6 +1,7 @@
 // sfxpack: turns a folder and a few settings into a self-extracting installer,
 // and lists, verifies and extracts installers.
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cinttypes>
 #include <cstdio>
@@ -313,7 +314,33 @@ int List(const std::string& installer) {
     return 0;
 }
 
-int Verify(const std::string& installer) {
+// verify --json: one document on stdout with what the text shows, and the
+// warnings; the exit code as without --json.
+int VerifyJson(const std::string& installer) {
+    sfx::pack::VerifyReport report;
+    const bool sound = sfx::pack::VerifyInstaller(installer, &report);
+    nlohmann::json doc = {
+        {"installer", installer},
+        {"sound", sound},
+        {"fault", sound ? nlohmann::json(nullptr) : nlohmann::json(report.fault)},
+        {"warnings", report.warnings},
+    };
+    if (sound) {
+        doc["architecture"] = report.architecture;
+        doc["records"] = report.records;
+        doc["expanded_bytes"] = report.expandedBytes;
+        doc["file_size"] = report.fileSize;
+        doc["payload_end"] = report.payloadEnd;
+        doc["signed"] = report.pe.certificateSize != 0;
+        doc["signature"] = sfx::pack::DescribeSignature(report.pe, report.payloadEnd);
+    }
+    // Texts from the installer need not be UTF-8: such bytes are replaced.
+    std::printf("%s\n", doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    return sound ? 0 : 1;
+}
+
+int Verify(const std::string& installer, bool json) {
+    if (json) return VerifyJson(installer);
     sfx::pack::VerifyReport report;
     const bool sound = sfx::pack::VerifyInstaller(installer, &report);
     for (const std::string& w : report.warnings) {
@@ -380,6 +407,11 @@ int Run(int argc, char** argv) {
     CLI::App* verify = app.add_subcommand(
         "verify", "check an installer as the stub would, and every file's CRC-32; exit 0 when sound");
     verify->add_option("INSTALLER", installer, "the installer")->required();
+    bool json = false;
+    verify->add_flag("--json", json,
+                     "print one JSON document instead: installer, sound, fault (null when "
+                     "sound), warnings, and when sound architecture, records, expanded_bytes, "
+                     "file_size, payload_end, signed and signature");
     CLI::App* extract =
         app.add_subcommand("extract", "extract the files of an installer into DIR for inspection");
     extract->add_option("INSTALLER", installer, "the installer")->required();
@@ -421,7 +453,7 @@ int Run(int argc, char** argv) {
     }
     if (pack->parsed()) return Pack(&packCommand);
     if (list->parsed()) return List(installer);
-    if (verify->parsed()) return Verify(installer);
+    if (verify->parsed()) return Verify(installer, json);
     if (extract->parsed()) return Extract(installer, dir);
     return Help(app, topic);
 }

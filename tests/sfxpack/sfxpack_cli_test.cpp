@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "format/le32.h"
 #include "support/test_support.h"
 #include "unit/pack/identity_fixture.h"  // MakeAlignedStub: a fake stub that takes an identity
@@ -517,6 +519,37 @@ TEST_F(SfxpackCli, BuildSystemsRepackWhenAnInputChanges) {
                                     " 2>&1")
                                        .c_str());
     EXPECT_EQ(status, 0) << ReadText(log);
+}
+
+// verify --json: one document that parses, with the values the text shows;
+// not sound, the fault and exit 1.
+TEST_F(SfxpackCli, VerifyJsonCarriesTheValues) {
+    ASSERT_EQ(Pack({"-q", pay_}).code, 0);
+    const Result r = RunSfxpack(tmp_, {"verify", "--json", out_});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["installer"], out_);
+    EXPECT_EQ(doc["sound"], true);
+    EXPECT_TRUE(doc["fault"].is_null());
+    EXPECT_EQ(doc["architecture"], "x64");
+    EXPECT_EQ(doc["records"], 2);
+    EXPECT_EQ(doc["expanded_bytes"], 5000 + 7);
+    EXPECT_EQ(doc["file_size"], static_cast<int64_t>(fs::file_size(out_)));
+    EXPECT_EQ(doc["signed"], false);
+    EXPECT_EQ(doc["signature"], "not signed");
+    const std::string text = RunSfxpack(tmp_, {"verify", out_}).out;
+    EXPECT_NE(text.find("sound: 2 records (x64 stub), 5007 bytes expanded"), std::string::npos);
+
+    std::vector<uint8_t> bytes = test::ReadBytes(out_);
+    bytes.resize(bytes.size() - 10);
+    WriteBytes(tmp_ / "cut.exe", bytes);
+    const Result cut = RunSfxpack(tmp_, {"verify", "--json", tmp_ / "cut.exe"});
+    EXPECT_EQ(cut.code, 1);
+    const nlohmann::json fault = nlohmann::json::parse(cut.out);
+    EXPECT_EQ(fault["sound"], false);
+    ASSERT_TRUE(fault["fault"].is_string());
+    EXPECT_FALSE(fault["fault"].get<std::string>().empty());
+    EXPECT_FALSE(fault.contains("records"));
 }
 
 }  // namespace
