@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/sys/file.h"
 #include "pack/write/deflate.h"
 #include "pack/write/source_tree.h"
 
