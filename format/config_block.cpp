@@ -39,10 +39,10 @@ void DecodeConfigBlock(const uint8_t* block, ConfigBlock* out) {
     CopyDescrambled(block, kOffPathPrefix, out->PathPrefix, kPathPrefixSize);
 }
 
-void EncodeConfigResource(const ConfigBlock& in, uint8_t* resource) {
+void EncodeConfigResource(const ConfigBlock& in, uint8_t* resource, int32_t formatVersion) {
     std::memset(resource, 0, kConfigResourceSize);
     WriteLE32(resource + kOffBlockSize, kConfigBlockSize);
-    WriteLE32(resource + kOffFormatVersion, kConfigFormatVersion);
+    WriteLE32(resource + kOffFormatVersion, static_cast<uint32_t>(formatVersion));
     WriteLE32(resource + kOffPayloadOffset, static_cast<uint32_t>(in.PayloadOffset));
     WriteLE32(resource + kOffRecordCount, static_cast<uint32_t>(in.RecordCount));
     WriteLE32(resource + kOffExpectedFileSize, static_cast<uint32_t>(in.ExpectedFileSize));

@@ -58,7 +58,10 @@ bool HasKnownLayout(const uint8_t* block);
 void DecodeConfigBlock(const uint8_t* block, ConfigBlock* out);
 
 // Writes a whole 422-byte resource: the block with scrambled text fields,
-// followed by the plain trailer. BlockSize and FormatVersion are set here.
-void EncodeConfigResource(const ConfigBlock& in, uint8_t* resource);
+// followed by the plain trailer. BlockSize and FormatVersion are set here:
+// formatVersion is 6 for today's records, 7 for the solid payload
+// (format/solid_table.h).
+void EncodeConfigResource(const ConfigBlock& in, uint8_t* resource,
+                          int32_t formatVersion = kConfigFormatVersion);
 
 }  // namespace sfx

@@ -136,8 +136,40 @@ def installer_seeds():
           installer([(b"X\\b.txt", b"anders.txt", text, 8)], prefix=b"X\\"))
 
 
+def utf16z(text):
+    return text.encode("utf-16-le") + b"\0\0"
+
+
+def dialog_template(caption, controls):
+    """A DIALOG template with a font; controls: (id, class atom, text or number)."""
+    out = bytearray(struct.pack("<IIHhhhh", 0x80C800C4, 0, len(controls), 0, 0, 225, 72))
+    out += b"\0\0" + utf16z("PROGRESS") + utf16z(caption) + struct.pack("<H", 8) + utf16z("MS Sans Serif")
+    for control_id, atom, text in controls:
+        while len(out) % 4:
+            out += b"\0"
+        out += struct.pack("<IIhhhhH", 0x50020000, 0, 39, 12, 169, 19, control_id)
+        out += struct.pack("<HH", 0xFFFF, atom)
+        out += struct.pack("<HH", 0xFFFF, text) if isinstance(text, int) else utf16z(text)
+        out += b"\0\0"
+    return bytes(out)
+
+
+def text_resource_seeds():
+    write("text_resources", "order.bin", struct.pack("<HHHH", 3, 0x0407, 0x0409, 0x0413))
+    block = b""
+    for i in range(16):
+        text = "Kennwort %d" % i if i % 3 else ""
+        block += struct.pack("<H", len(text)) + text.encode("utf-16-le")
+    write("text_resources", "string-block.bin", block)
+    write("text_resources", "dialog.bin",
+          dialog_template("Korvane selbstentpackende EXE",
+                          [(200, 0x82, "Geben Sie das Kennwort ein."), (0xFFFF, 0x82, 103),
+                           (1, 0x80, "OK")]))
+
+
 if __name__ == "__main__":
     zip_seeds()
     config_seeds()
     record_seeds()
     installer_seeds()
+    text_resource_seeds()

@@ -3,6 +3,7 @@
 #include "format/config_block.h"
 #include "res/resource_ids.h"
 #include "ui/progress_window.h"
+#include "win32/text_language.h"
 
 namespace sfx {
 
@@ -29,13 +30,6 @@ bool TypedPasswordMatches(HWND dialog) {
 
 }  // namespace
 
-bool ConfirmInstall(const MessageSink& sink, const char* productTitle) {
-    if (productTitle[0] == '\0' || sink.SilentMode) return true;
-    const int answer =
-        ReportStringMessage(sink, nullptr, MB_YESNO, IDS_CONFIRM_INSTALL, productTitle);
-    return answer != IDNO;
-}
-
 bool CheckPassword(const MessageSink& sink, const PasswordGate& gate) {
     // A -p value that did not fit was emptied by the option parser; it still
     // counts as given and can match nothing.
@@ -43,9 +37,13 @@ bool CheckPassword(const MessageSink& sink, const PasswordGate& gate) {
     if (gate.CommandLinePassword[0] != '\0' || sink.SilentMode) {
         return lstrcmpA(gate.CommandLinePassword, gate.Password) == 0;
     }
+    const LPARAM password = reinterpret_cast<LPARAM>(gate.Password);
+    const LPCDLGTEMPLATEA dialog = FindStubDialog(sink.Instance, sink.Language, IDD_PASSWORD);
     const INT_PTR result =
-        DialogBoxParamA(sink.Instance, MAKEINTRESOURCEA(IDD_PASSWORD), nullptr, PasswordDlgProc,
-                        reinterpret_cast<LPARAM>(gate.Password));
+        dialog != nullptr
+            ? DialogBoxIndirectParamA(sink.Instance, dialog, nullptr, PasswordDlgProc, password)
+            : DialogBoxParamA(sink.Instance, MAKEINTRESOURCEA(IDD_PASSWORD), nullptr,
+                              PasswordDlgProc, password);
     return result == kPasswordAccepted;
 }
 

@@ -1,4 +1,4 @@
-// The install prompt and the password gate, asked before anything is extracted.
+// The password gate, asked before anything is extracted.
 #pragma once
 
 #include <windows.h>
@@ -10,11 +10,6 @@ namespace sfx {
 // What dialog 102 ends with when the typed password was right; a wrong one
 // ends it with 0, and a dialog that cannot be created gives -1.
 constexpr INT_PTR kPasswordAccepted = 0x5A;
-
-// Asks "Dit zal <title> installeren. Wilt u doorgaan?" with Yes and No when a
-// product title is configured and the stub is not silent. False only when the
-// answer was No (a box that cannot be shown counts as Yes).
-bool ConfirmInstall(const MessageSink& sink, const char* productTitle);
 
 // The password gate's inputs: the configured password and the -p option.
 struct PasswordGate {

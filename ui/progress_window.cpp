@@ -3,6 +3,7 @@
 #include "res/resource_ids.h"
 #include "ui/progress_state.h"
 #include "ui/progress_update.h"
+#include "win32/text_language.h"
 
 namespace sfx {
 
@@ -148,7 +149,7 @@ LRESULT CALLBACK ProgressWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void InitProgressWindow(HINSTANCE instance, ProgressWindowState* state) {
+void InitProgressWindow(HINSTANCE instance, ProgressWindowState* state, WORD textLanguage) {
     state->FaceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     state->WhiteBrush = CreateSolidBrush(kBarWhite);
     state->DarkBlueBrush = CreateSolidBrush(kBarDarkBlue);
@@ -167,8 +168,11 @@ void InitProgressWindow(HINSTANCE instance, ProgressWindowState* state) {
     wc.lpszClassName = kProgressClassName;
     RegisterClassA(&wc);
 
+    const LPCDLGTEMPLATEA dialog = FindStubDialog(instance, textLanguage, IDD_PROGRESS);
     HWND window =
-        CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, nullptr, 0);
+        dialog != nullptr
+            ? CreateDialogIndirectParamA(instance, dialog, nullptr, nullptr, 0)
+            : CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, nullptr, 0);
     state->ProgressWindow = window;
     state->PercentBar = GetDlgItem(window, IDC_PERCENT_BAR);
     if (window != nullptr) {

@@ -37,9 +37,9 @@ constexpr COLORREF kBarWhite = RGB(255, 255, 255);
 constexpr COLORREF kBarDarkBlue = RGB(0, 0, 128);
 
 // Creates the drawing objects, registers class "Progress" and creates dialog
-// 101 hidden, attached to state. Nothing is tested: without a window the
-// handles stay null.
-void InitProgressWindow(HINSTANCE instance, ProgressWindowState* state);
+// 101 hidden, in textLanguage (0: as Windows finds it), attached to state.
+// Nothing is tested: without a window the handles stay null.
+void InitProgressWindow(HINSTANCE instance, ProgressWindowState* state, WORD textLanguage = 0);
 
 // The state that InitProgressWindow attached to the window; null before.
 ProgressWindowState* ProgressStateOf(HWND window);

@@ -47,10 +47,10 @@ OutcomeCode Fail(Failure* failure, OutcomeCode outcome, uint16_t messageId = 0,
 
 enum class OutcomeMessage {
     None,               // nothing is shown
-    ExtractFailed,      // string 3 with the code
-    BadFormat,          // string 10
-    WrongPassword,      // string 7
-    DecompressFailed,   // string 11 with the failed name
+    ExtractFailed,      // IDS_EXTRACT_FAILED with the code
+    BadFormat,          // IDS_BAD_FORMAT
+    WrongPassword,      // IDS_WRONG_PASSWORD
+    DecompressFailed,   // IDS_DECOMPRESS_FAILED with the failed name
 };
 
 struct OutcomeReaction {
@@ -69,7 +69,7 @@ constexpr int kExitSetupCodeUnknown = 17;
 // What became of the setup program.
 enum class SetupRunState {
     NotConfigured,  // no setup command: nothing was started
-    NotStarted,     // it could not be started (message 4 reported)
+    NotStarted,     // it could not be started (IDS_START_FAILED reported)
     Finished,       // it ran; its exit code is known
     CodeUnknown,    // it ran but its exit code could not be read
 };

@@ -16,7 +16,7 @@ constexpr size_t kLevelPathSize = 256;
 // Makes every level of chain (a relative path, each level closed by a
 // backslash) below base. A level that exists already counts unless it is a
 // link: nothing is ever written through one. Returns true, or false with the
-// failure recorded (outcome -13, message 9 naming the first level that could
+// failure recorded (outcome -13, IDS_CANNOT_CREATE_DIR naming the first level that could
 // not be made or is a link); levels made before stay.
 bool CreateDirChain(const char* base, const char* chain, Failure* failure);
 
@@ -32,8 +32,8 @@ bool IsDirWritable(const char* dir);
 // Tells whether a path is a link; IsReparsePoint, or a test's own.
 using IsLinkFn = bool (*)(const char* path);
 
-// True when a level of chain below base (base itself not included) is a
-// link by isLink. A chain too long to join counts as one.
+// True when base (without its closing backslash) or a level of chain below
+// it is a link by isLink. A chain too long to join counts as one.
 bool ChainHasLink(const char* base, const char* chain, IsLinkFn isLink = IsReparsePoint);
 
 // CreateDirChain with another directory-creating call in place of

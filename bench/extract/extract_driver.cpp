@@ -3,7 +3,11 @@
 // private bytes, polled while it runs). The extracted files are removed
 // after each run.
 //
-//   extract_driver INSTALLER TEMPDIR RUNS
+//   extract_driver INSTALLER TEMPDIR RUNS [ARGUMENTS [OUTDIR]]
+//
+// ARGUMENTS is the installer's command line after its name ("-s"); OUTDIR
+// the folder it extracts into, removed after each run (TEMPDIR\~EXB0000).
+// Another maker's installer is measured with its own arguments.
 #include <windows.h>
 #include <psapi.h>
 
@@ -51,11 +55,12 @@ void Observe(HANDLE process, Sample* s) {
     }
 }
 
-Sample RunOnce(const std::string& installer, const std::string& temp) {
+Sample RunOnce(const std::string& installer, const std::string& temp, const std::string& arguments,
+              const std::string& outDir) {
     Sample s;
     SetEnvironmentVariableA("TEMP", temp.c_str());
     SetEnvironmentVariableA("TMP", temp.c_str());
-    std::string cmd = "\"" + installer + "\" -s";
+    std::string cmd = "\"" + installer + "\" " + arguments;
     std::vector<char> line(cmd.begin(), cmd.end());
     line.push_back('\0');
     STARTUPINFOA si = {};
@@ -75,26 +80,28 @@ Sample RunOnce(const std::string& installer, const std::string& temp) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     s.seconds = static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
-    RemoveTree(temp + "\\~EXB0000");
+    RemoveTree(outDir);
     return s;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: extract_driver INSTALLER TEMPDIR RUNS\n");
+    if (argc < 4 || argc > 6) {
+        std::fprintf(stderr, "usage: extract_driver INSTALLER TEMPDIR RUNS [ARGUMENTS [OUTDIR]]\n");
         return 2;
     }
     const std::string installer = argv[1];
     const std::string temp = argv[2];
     const int runs = std::atoi(argv[3]);
+    const std::string arguments = argc > 4 ? argv[4] : "-s";
+    const std::string outDir = argc > 5 ? argv[5] : temp + "\\~EXB0000";
     CreateDirectoryA(temp.c_str(), nullptr);
-    RemoveTree(temp + "\\~EXB0000");
+    RemoveTree(outDir);
     double best = 1e30;
     Sample worst;
     for (int i = 0; i < runs; ++i) {
-        const Sample s = RunOnce(installer, temp);
+        const Sample s = RunOnce(installer, temp, arguments, outDir);
         if (s.exitCode != 0) {
             std::fprintf(stderr, "run %d ended with exit code %lu\n", i, s.exitCode);
             return 1;

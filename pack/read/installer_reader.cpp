@@ -327,6 +327,22 @@ ZipReaderCallbacks InstallerReader::ArchiveCallbacks(const RecordInfo& record, v
     return callbacks;
 }
 
+// The archive reader's result on a record: a fault in words, or a member
+// count other than the one the stub takes.
+static bool CheckOneMember(const RecordInfo& r, int32_t members, const ZipFault& fault,
+                           std::string* error) {
+    if (members < 0) {
+        *error = DescribeRecord(r) + ": " + DescribeZipFault(fault);
+        return false;
+    }
+    if (members != 1) {
+        *error = DescribeRecord(r) + ": its archive holds " + Num(members) +
+                 " members; the stub takes exactly one";
+        return false;
+    }
+    return true;
+}
+
 bool InstallerReader::WalkArchive(RecordInfo* r, std::string* error) {
     ArchiveContext context = {this, r->dataOffset, nullptr, &r->member, 0};
     const ZipMemberVisitor visit = [](void* c, const ZipMemberInfo& member, uint64_t dataOffset) {
@@ -337,16 +353,7 @@ bool InstallerReader::WalkArchive(RecordInfo* r, std::string* error) {
     };
     ZipFault fault = {};
     const int32_t members = WalkZipDirectory(ArchiveCallbacks(*r, &context), visit, &context, &fault);
-    if (members < 0) {
-        *error = DescribeRecord(*r) + ": " + DescribeZipFault(fault);
-        return false;
-    }
-    if (members != 1) {
-        *error = DescribeRecord(*r) + ": its archive holds " + Num(members) +
-                 " members; the stub takes exactly one";
-        return false;
-    }
-    return true;
+    return CheckOneMember(*r, members, fault, error);
 }
 
 bool InstallerReader::ExpandMember(const RecordInfo& r,
@@ -362,16 +369,7 @@ bool InstallerReader::ExpandMember(const RecordInfo& r,
     };
     ZipFault fault = {};
     const int32_t members = ExtractZipArchive(callbacks, &fault);
-    if (members < 0) {
-        *error = DescribeRecord(r) + ": " + DescribeZipFault(fault);
-        return false;
-    }
-    if (members != 1) {
-        *error = DescribeRecord(r) + ": its archive holds " + Num(members) +
-                 " members; the stub takes exactly one";
-        return false;
-    }
-    return true;
+    return CheckOneMember(r, members, fault, error);
 }
 
 bool InstallerReader::ReadHeaderFacts(PeFacts* facts, std::string* error) const {

@@ -126,7 +126,7 @@ bool Utf8ToCodePage(const std::string& utf8, CodePage codePage, const std::strin
                      utf8.substr(at, i - at) + "\"), which code page " + CodePageName(codePage) +
                      " cannot carry";
             if (codePage == CodePage::Ascii && CodePointTo1252(cp, &b)) {
-                *error += "; --codepage 1252 can";
+                *error += "; code page 1252 can";
             }
             return false;
         }

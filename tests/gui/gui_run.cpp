@@ -13,6 +13,14 @@ void GuiRun::Build(const pack::InstallerSettings& settings,
     test::WriteInstaller(exe(), settings, records);
 }
 
+void GuiRun::Build(const std::vector<uint8_t>& stub, const pack::InstallerSettings& settings,
+                   const std::vector<test::RecordSpec>& records) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(test::AssembleInstaller(stub, settings, records, &bytes, &error)) << error;
+    test::WriteBytes(exe(), bytes);
+}
+
 void GuiRun::Start(const std::vector<std::string>& args) {
     test::RunOptions options;
     options.args = args;

@@ -21,8 +21,10 @@ struct GuiRun {
     // The working folder the stub creates first, upper-cased as it names it.
     std::string work() const;
 
-    // Writes the installer.
+    // Writes the installer, on the stub as built or on the given one.
     void Build(const pack::InstallerSettings& settings,
+               const std::vector<test::RecordSpec>& records);
+    void Build(const std::vector<uint8_t>& stub, const pack::InstallerSettings& settings,
                const std::vector<test::RecordSpec>& records);
     // Starts it with TEMP set to the scratch temp folder; returns at once.
     void Start(const std::vector<std::string>& args = {});

@@ -13,7 +13,7 @@ namespace {
 
 constexpr char kWrongPasswordText[] = "U heeft een onjuist wachtwoord ingevoerd.";
 
-// Waits for the stub's message 7, checks it and confirms it.
+// Waits for the stub's IDS_WRONG_PASSWORD, checks it and confirms it.
 void ConfirmWrongPasswordBox(GuiRun& run) {
     HWND box = run.WaitForWindow(kDialogClass, kMessageBoxCaption);
     ASSERT_NE(box, nullptr) << "no message after the wrong password";
@@ -73,7 +73,7 @@ TEST(Prompt, ThenThePassword) {
 }
 
 // Typed passwords: right ones extract, wrong ones and ones that differ only in
-// letter case bring message 7 and extract nothing.
+// letter case bring IDS_WRONG_PASSWORD and extract nothing.
 TEST(PasswordDialog, TypedPasswords) {
     struct Case { const char* typed; bool enter; bool right; };
     const Case cases[] = {
@@ -138,7 +138,7 @@ TEST(PasswordOption, NoDialogWithPOrSilentMode) {
     struct Case { std::vector<std::string> args; DWORD exitCode; const char* log; };
     const Case cases[] = {
         {{"-pSesam"}, 0, nullptr},
-        {{"-pSesa"}, 11, nullptr},           // message 7 in a box
+        {{"-pSesa"}, 11, nullptr},           // IDS_WRONG_PASSWORD in a box
         {{"-s", "-pSesam"}, 0, ""},
         {{"-s", "-psesam"}, 11, "U heeft een onjuist wachtwoord ingevoerd.\r\n"},
         {{"-s"}, 11, "U heeft een onjuist wachtwoord ingevoerd.\r\n"},

@@ -49,7 +49,7 @@ protected:
         return std::to_string(failure.Outcome) + " message " + std::to_string(failure.MessageId) +
                ": " + failure.Path;
     }
-    // Message 9 for a level, with the outcome the run ends with.
+    // IDS_CANNOT_CREATE_DIR for a level, with the outcome the run ends with.
     static std::string levelFailed(const std::string& level) {
         return std::to_string(sfx::kOutcomeDirChainFailed) + " message " +
                std::to_string(IDS_CANNOT_CREATE_DIR) + ": " + level;
@@ -163,7 +163,7 @@ TEST_F(DirChainTest, ErrorClasses) {
 }
 
 // Access denied on a level where the probe file cannot be made either (a
-// folder of the probe's name is in the way): message 9 for that level.
+// folder of the probe's name is in the way): IDS_CANNOT_CREATE_DIR for that level.
 TEST_F(DirChainTest, AccessDeniedWithFailingProbe) {
     ASSERT_TRUE(MakeDir(base + "A"));
     ASSERT_TRUE(MakeDir(base + "A\\B"));
@@ -191,7 +191,7 @@ TEST_F(DirChainTest, ProbeWritesAndDeletesItsFile) {
     EXPECT_FALSE(sfx::IsDirWritable(longDir.c_str()));
 }
 
-// Level paths longer than 255 characters are refused with message 9 naming
+// Level paths longer than 255 characters are refused with IDS_CANNOT_CREATE_DIR naming
 // the whole path; the levels before stay.
 TEST_F(DirChainTest, OverlongLevelIsRefusedWhole) {
     const std::string first(60, 'a');

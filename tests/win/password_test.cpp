@@ -9,6 +9,7 @@
 
 #include "support/win/gui_driver.h"
 #include "res/resource_ids.h"
+#include "ui/confirm_install.h"
 #include "ui/password.h"
 #include "support/win/ui_thread.h"
 #include "win/progress_window_support.h"

@@ -1,5 +1,8 @@
-// The resource tree reader against trees Windows could not walk.
+// The resource tree: refused where Windows could not walk it, and read and
+// written back on the stubs as built.
 #include "unit/pack/identity_fixture.h"
+
+#include "support/build_paths.h"
 
 namespace sfx::pack {
 namespace {
@@ -51,6 +54,72 @@ TEST(ResourceTreeTest, RefusesTreesWindowsCouldNotWalk) {
     EXPECT_NE(error.find("data lies outside"), std::string::npos) << error;
 }
 
+
+// The stubs as built: this build's own (Windows builds) and those of the
+// win32 and win64 presets where they have been built.
+std::vector<std::string> BuiltStubs() {
+    std::vector<std::string> found;
+#ifdef _WIN32
+    found.push_back(test::StubPath());
+#endif
+    for (const char* relative : {"build/win32/sfxstub.exe", "build/win64/sfxstub.exe"}) {
+        const std::string path = test::SourcePath(relative);
+        if (std::find(found.begin(), found.end(), path) == found.end() && test::Exists(path)) {
+            found.push_back(path);
+        }
+    }
+    return found;
+}
+
+// Read, written, read again: the same resources (types, names, languages,
+// code pages, data), and the written section reads back to the same bytes
+// when written once more, so that packing a packed stub's tree changes
+// nothing.
+TEST(ResourceTreeTest, TheBuiltStubsTreesRoundTrip) {
+    const std::vector<std::string> stubs = BuiltStubs();
+    if (stubs.empty()) GTEST_SKIP() << "no stub built (win32 or win64 preset)";
+    for (const std::string& path : stubs) {
+        SCOPED_TRACE(path);
+        const std::vector<uint8_t> image = ReadBytes(path);
+        PeLayout layout;
+        size_t k = 0;
+        std::string error;
+        ASSERT_TRUE(ReadPeLayout(image, &layout, &error) &&
+                    FindResourceSection(image, layout, &k, &error))
+            << error;
+        const PeSection& s = layout.sections[k];
+        const size_t size = std::min(s.rawSize, s.virtualSize);
+        std::vector<Resource> original;
+        ASSERT_TRUE(ParseResourceTree(image.data() + s.rawOffset, size, s.virtualAddress,
+                                      &original, &error))
+            << error;
+        ASSERT_GE(original.size(), 4u);  // block, icons, version or manifest at least
+
+        const std::vector<uint8_t> written = WriteResourceTree(original, s.virtualAddress);
+        std::vector<Resource> again;
+        ASSERT_TRUE(ParseResourceTree(written.data(), written.size(), s.virtualAddress, &again,
+                                      &error))
+            << error;
+        ASSERT_EQ(again.size(), original.size());
+        for (size_t i = 0; i < original.size(); ++i) {
+            EXPECT_TRUE(again[i].type == original[i].type) << i;
+            EXPECT_TRUE(again[i].name == original[i].name) << i;
+            EXPECT_EQ(again[i].language, original[i].language) << i;
+            EXPECT_EQ(again[i].codePage, original[i].codePage) << i;
+            EXPECT_EQ(again[i].data, original[i].data) << i;
+        }
+        EXPECT_EQ(WriteResourceTree(again, s.virtualAddress), written);
+
+        // The whole image with the tree written back: the configuration
+        // block is found where the reader of installers looks for it.
+        std::vector<uint8_t> rewritten = image;
+        ASSERT_TRUE(ReplaceResourceSection(&rewritten, written, &error)) << error;
+        ResourceLocation block;
+        ASSERT_TRUE(FindConfigResource(rewritten.data(), rewritten.size(), &block, &error))
+            << error;
+        EXPECT_EQ(block.size, kConfigResourceSize);
+    }
+}
 
 }  // namespace
 }  // namespace sfx::pack

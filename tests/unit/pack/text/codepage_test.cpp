@@ -16,7 +16,7 @@ TEST(PackCodePage, ConvertsWhatTheCodePageCarriesAndRefusesTheRest) {
     } cases[] = {
         {"setup.exe /q", CodePage::Ascii, true, "setup.exe /q"},
         {"", CodePage::Ascii, true, ""},
-        {"caf\xC3\xA9", CodePage::Ascii, false, "--codepage 1252"},
+        {"caf\xC3\xA9", CodePage::Ascii, false, "code page 1252 can"},
         {"caf\xC3\xA9", CodePage::Windows1252, true, "caf\xE9"},
         {"\xE2\x82\xAC 5", CodePage::Windows1252, true, "\x80 5"},       // euro sign
         {"\xC5\xA0koda", CodePage::Windows1252, true, "\x8Akoda"},       // S caron

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "format/payload_record.h"
+#include "pack/sys/clock.h"
 #include "pack/text/dos_time.h"
 
 namespace sfx::pack {
@@ -85,9 +86,15 @@ TEST(PackFileTime, UtcCalendarAgreesWithTheCLibrary) {
                              951782400,  951868799,  1700000001,  4107542399, 4102444800,
                              -2208988800, 7258118400, 315532800,  315532799};
     for (int64_t t : times) {
-        const std::time_t tt = static_cast<std::time_t>(t);
         std::tm expected = {};
-        ASSERT_NE(gmtime_r(&tt, &expected), nullptr);
+        // Windows' C library has no calendar before 1970.
+        if (!UtcTime(t, &expected)) {
+#ifdef _WIN32
+            if (t < 0) continue;
+#endif
+            ADD_FAILURE() << t;
+            continue;
+        }
         const std::tm got = UtcCalendar(t);
         EXPECT_EQ(got.tm_year, expected.tm_year) << t;
         EXPECT_EQ(got.tm_mon, expected.tm_mon) << t;

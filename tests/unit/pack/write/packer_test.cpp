@@ -25,6 +25,17 @@ using test::ScratchDir;
 using test::WriteBytes;
 using test::WriteText;
 
+// The names directly in a folder (folders end in a separator): what a pack
+// left beside its output, a temporary file included.
+std::vector<std::string> TopLevel(const std::string& dir) {
+    std::vector<std::string> top;
+    for (const std::string& entry : test::ListTree(dir)) {
+        const size_t separator = entry.find_first_of("/\\");
+        if (separator == std::string::npos || separator + 1 == entry.size()) top.push_back(entry);
+    }
+    return top;
+}
+
 class PackDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -61,7 +72,9 @@ TEST_F(PackDirectoryTest, PacksAFolderThatVerifiesAndExtractsAsTheStubWould) {
     ASSERT_TRUE(Pack(options, out, &error, &summary)) << error;
     EXPECT_EQ(summary.files, 5u);
     EXPECT_TRUE(summary.warnings.empty());
-    EXPECT_FALSE(Exists(out + ".sfxpack-partial"));
+    // The installer under its name, and no temporary file beside it.
+    const std::string sep(1, fs::path::preferred_separator);
+    EXPECT_EQ(TopLevel(tmp_.path()), (std::vector<std::string>{"setup.exe", "src" + sep, "stub.exe"}));
 
     // The block: the payload right behind the stub, the file's own length and
     // the true chunk count.
@@ -200,7 +213,7 @@ TEST_F(PackDirectoryTest, RefusesWhatTheFormatOrWindowsCannotHoldAndLeavesNothin
          "at most 260"},
         {"non-ASCII name",
          [](PackOptions*, const std::string& src) { WriteText(src + "/caf\xC3\xA9.txt", "x"); },
-         "--codepage 1252"},
+         "code page 1252 can"},
         {"name outside 1252",
          [](PackOptions* o, const std::string& src) {
              o->codePage = CodePage::Windows1252;
@@ -233,8 +246,10 @@ TEST_F(PackDirectoryTest, RefusesWhatTheFormatOrWindowsCannotHoldAndLeavesNothin
         PackSummary summary;
         EXPECT_FALSE(PackDirectory(stub_, src, options, out, &summary, &error)) << c.what;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
-        EXPECT_FALSE(Exists(out)) << c.what;
-        EXPECT_FALSE(Exists(out + ".sfxpack-partial")) << c.what;
+        // Neither the installer nor a temporary file is left.
+        EXPECT_EQ(TopLevel(tmp.path()),
+                  std::vector<std::string>{"src" + std::string(1, fs::path::preferred_separator)})
+            << c.what;
     }
 }
 

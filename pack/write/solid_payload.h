@@ -1,0 +1,75 @@
+// Writing the solid payload (format/solid_table.h) of a list of files: each
+// file read once for its CRC-32 and its kind (an x86 or x86-64 PE image goes
+// to the filtered stream), byte-identical files stored once, the rest
+// ordered so that similar files sit together, both streams compressed side
+// by side, then head, table and streams written in one go.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pack/installer/solid_codec.h"
+
+namespace sfx::pack {
+
+// A file as it goes into the payload.
+struct SolidSource {
+    std::string name;      // the record name as stored (path prefix, code page)
+    std::string path;      // where it is read from, for messages
+    uint64_t size = 0;     // as listed; a file that changes while packed is refused
+    uint32_t dosDateTime = 0;
+    uint8_t attributes = 0x20;
+};
+
+// The defaults, measured with bench/pack/solid_settings.cpp on the benchmark
+// payload: the presets from 6 up differ only in the dictionary, which the
+// format fixes anyway; a search depth of 16 instead of the preset's 48 packs
+// in 0.79 of the time for 1 % more bytes, as fast as 7z -mx=9.
+struct SolidPackSettings {
+    unsigned threads = 2;        // streams compressed at once
+    uint32_t preset = 6;         // liblzma preset for both streams
+    uint32_t niceLength = 0;     // 0: the preset's (64)
+    uint32_t depth = 16;         // match finder search depth; 0: the preset's
+};
+
+// Opens file index for reading (binary); nullptr with *error set on failure.
+using OpenSourceFn = std::function<std::FILE*(size_t index, std::string* error)>;
+// Appends bytes to the installer.
+using PayloadWriteFn = std::function<bool(const uint8_t* data, size_t size, std::string* error)>;
+
+struct SolidPayloadSummary {
+    uint64_t payloadSize = 0;  // head, table and streams
+    int32_t chunks = 0;        // TotalChunks of the block
+    size_t duplicates = 0;     // files stored as references to identical ones
+    uint64_t packed[2] = {0, 0};
+    uint64_t unpacked[2] = {0, 0};
+};
+
+// Whether the first bytes of a file (at least the first 4 KiB, or all of a
+// shorter file) are those of a PE image for x86 or x86-64.
+bool IsX86PeImage(const uint8_t* head, size_t size);
+
+// The order entries are written in. kinds[i]: 0 for the filtered stream, 1
+// for the other, 2 for the other stream's stored tail (already-compressed
+// files); original[i]: kSolidNoOriginal, or the index of an earlier file (in
+// names' order) with the same bytes. Content by kind, each kind grouped by
+// extension, then file name, then name; each duplicate right behind its
+// original.
+std::vector<size_t> SolidEntryOrder(const std::vector<std::string>& names,
+                                    const std::vector<uint8_t>& kinds,
+                                    const std::vector<uint32_t>& original);
+
+// Writes the payload of files (at least one; at most maxPayload bytes in
+// all) through write. progress, when set, is called on the calling thread
+// with the bytes of source files read so far (twice over: once when
+// checked, once when compressed, so it counts to twice the total).
+bool WriteSolidPayload(const std::vector<SolidSource>& files, const SolidPackSettings& settings,
+                       const OpenSourceFn& open, const PayloadWriteFn& write, uint64_t maxPayload,
+                       const std::function<void(uint64_t done, uint64_t total)>& progress,
+                       SolidPayloadSummary* summary, std::string* error);
+
+}  // namespace sfx::pack
