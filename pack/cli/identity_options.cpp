@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pack/sys/file.h"
+#include "pack/text/codepage.h"
 
 namespace sfx::pack {
 
@@ -46,12 +47,12 @@ struct VersionText {
     std::string value;
 };
 
-bool StoreVersionTexts(const std::vector<VersionText>& texts, CodePage codePage,
-                       IdentitySettings* settings, std::string* error) {
+bool StoreVersionTexts(const std::vector<VersionText>& texts, IdentitySettings* settings,
+                       std::string* error) {
     for (const VersionText& t : texts) {
         if (t.value.empty()) continue;
-        std::string stored;
-        if (!Utf8ToCodePage(t.value, codePage, t.option, &stored, error)) return false;
+        std::u16string stored;
+        if (!Utf8ToUtf16Checked(t.value, t.option, &stored, error)) return false;
         if (stored.size() > kMaxVersionTextLength) {
             *error = std::string(t.option) + " is " + std::to_string(stored.size()) +
                      " characters long; a version text holds at most " +
@@ -65,11 +66,10 @@ bool StoreVersionTexts(const std::vector<VersionText>& texts, CodePage codePage,
 
 }  // namespace
 
-bool ParseIdentityOptions(const IdentityOptions& given, CodePage codePage,
-                          const std::string& title, const std::string& outPath,
-                          IdentitySettings* settings, std::string* error) {
+bool ParseIdentityOptions(const IdentityOptions& given, const std::string& title,
+                          const std::string& outPath, IdentitySettings* settings,
+                          std::string* error) {
     *settings = IdentitySettings();
-    settings->codePage = codePage;
     if (!given.elevation.empty()) {
         if (!ParseExecutionLevel(given.elevation, &settings->elevation)) {
             *error = "--elevation takes as-invoker, highest-available or require-administrator, "
@@ -106,7 +106,7 @@ bool ParseIdentityOptions(const IdentityOptions& given, CodePage codePage,
         {"ProductName", given.productName.empty() ? "--title" : "--product-name",
          given.productName.empty() ? title : given.productName},
         {"ProductVersion", "--product-version", given.productVersion}};
-    return StoreVersionTexts(texts, codePage, settings, error);
+    return StoreVersionTexts(texts, settings, error);
 }
 
 }  // namespace sfx::pack

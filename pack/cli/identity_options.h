@@ -18,11 +18,10 @@ struct IdentityOptions {
 
 // Checks the options and reads the icon file. The product name defaults to
 // title and the original file name to outPath's file name, when any version
-// option is given. Texts are converted to codePage and must fit
-// kMaxVersionTextLength. *error is a whole sentence naming the option (and
-// the icon's path).
-bool ParseIdentityOptions(const IdentityOptions& given, CodePage codePage,
-                          const std::string& title, const std::string& outPath,
-                          IdentitySettings* settings, std::string* error);
+// option is given. Texts must be UTF-8 and fit kMaxVersionTextLength UTF-16
+// units. *error is a whole sentence naming the option (and the icon's path).
+bool ParseIdentityOptions(const IdentityOptions& given, const std::string& title,
+                          const std::string& outPath, IdentitySettings* settings,
+                          std::string* error);
 
 }  // namespace sfx::pack

@@ -1,5 +1,7 @@
 #include "pack/cli/inspect_commands.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cinttypes>
 #include <cstdio>
 
@@ -21,7 +23,37 @@ int List(const std::string& installer) {
     return kExitSuccess;
 }
 
-int Verify(const std::string& installer) {
+namespace {
+
+// verify --json: one document on stdout with what the text shows, and the
+// warnings; the exit code as without --json.
+int VerifyJson(const std::string& installer) {
+    VerifyReport report;
+    const bool sound = VerifyInstaller(installer, &report);
+    nlohmann::json doc = {
+        {"installer", installer},
+        {"sound", sound},
+        {"fault", sound ? nlohmann::json(nullptr) : nlohmann::json(report.fault)},
+        {"warnings", report.warnings},
+    };
+    if (sound) {
+        doc["architecture"] = report.architecture;
+        doc["records"] = report.records;
+        doc["expanded_bytes"] = report.expandedBytes;
+        doc["file_size"] = report.fileSize;
+        doc["payload_end"] = report.payloadEnd;
+        doc["signed"] = report.pe.certificateSize != 0;
+        doc["signature"] = DescribeSignature(report.pe, report.payloadEnd);
+    }
+    // Texts from the installer need not be UTF-8: such bytes are replaced.
+    std::printf("%s\n", doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    return sound ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace
+
+int Verify(const std::string& installer, bool json) {
+    if (json) return VerifyJson(installer);
     VerifyReport report;
     const bool sound = VerifyInstaller(installer, &report);
     for (const std::string& w : report.warnings) {

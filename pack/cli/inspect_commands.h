@@ -7,7 +7,9 @@ namespace sfx::pack {
 
 // Each prints its result and returns the exit code.
 int List(const std::string& installer);
-int Verify(const std::string& installer);
+// verify --json prints one JSON document on stdout instead of the text, with
+// the same exit code.
+int Verify(const std::string& installer, bool json);
 int Extract(const std::string& installer, const std::string& dir);
 
 }  // namespace sfx::pack

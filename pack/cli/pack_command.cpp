@@ -2,8 +2,11 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "pack/cli/default_stub.h"
+#include "pack/cli/depfile.h"
 #include "pack/cli/exit_codes.h"
 #include "pack/cli/help_text.h"
 #include "pack/cli/progress_bar.h"
@@ -35,9 +38,11 @@ void AddPackOptions(CLI::App* pack, PackCommand* c) {
                      "path prefix written in front of every name, ending in a backslash; the "
                      "installer drops its length again (127 bytes)");
     pack->add_option("--codepage", c->codePage,
-                     "the Windows code page of names and texts: ascii (default; the same bytes "
-                     "under every Windows language) or 1252 (Western European: UTF-8 names and "
-                     "texts are converted; anything 1252 cannot carry is refused)")
+                     "the Windows code page of names and of the texts of the configuration block "
+                     "(--run, --title, --password, --prefix): ascii (default; the same bytes under "
+                     "every Windows language) or 1252 (Western European: UTF-8 names and texts are "
+                     "converted; anything 1252 cannot carry is refused). Version texts are always "
+                     "Unicode")
         ->check(CLI::IsMember({"ascii", "1252"}));
     pack->add_option("--level", c->level,
                      "compression level 1 to 12 (default 8); 10 to 12 are slow, and the same as 9 "
@@ -64,41 +69,65 @@ void AddPackOptions(CLI::App* pack, PackCommand* c) {
                      "the installer's icon, every image of FILE.ico (up to 256 pixels a side, BMP "
                      "or PNG), in place of the stub's own");
     pack->add_option("--file-version", c->identity.fileVersion,
-                     "FileVersion: 1.2.3 or 1.2.3.4, each number 0 to 65535");
+                     "FileVersion: one to four numbers such as 1.2 or 1.2.3.4, each 0 to 65535 (the "
+                     "numbers not given are 0; the text is kept as given)");
     pack->add_option("--product-version", c->identity.productVersion,
-                     "ProductVersion: 1.2.3 or 1.2.3.4, each number 0 to 65535");
+                     "ProductVersion: one to four numbers such as 1.2 or 1.2.3.4, each 0 to "
+                     "65535 (the numbers not given are 0; the text is kept as given)");
     pack->add_option("--company", c->identity.company, "CompanyName");
     pack->add_option("--description", c->identity.description,
                      "FileDescription, the name in the UAC prompt and Task Manager");
     pack->add_option("--copyright", c->identity.copyright, "LegalCopyright");
     pack->add_option("--product-name", c->identity.productName, "ProductName (default: --title)");
     pack->add_option("--original-filename", c->identity.originalFilename,
-                     "OriginalFilename (default: OUT's file name). Version texts hold at most 256 "
-                     "characters of the code page of --codepage; without any version option the "
-                     "installer gets no version information");
+                     "OriginalFilename (default: OUT's file name). Version texts are written as "
+                     "UTF-16, so any character works, and hold at most 256 UTF-16 units; without "
+                     "any version option the installer gets no version information");
     pack->add_option("--elevation", c->identity.elevation,
                      "the rights the installer asks Windows for when it starts: as-invoker, "
                      "highest-available or require-administrator");
-    pack->add_flag("-q,--quiet", c->quiet, "no progress bar and no summary");
+    pack->add_flag("-q,--quiet", c->quiet, "no progress bar, no summary and no notes");
+    pack->add_flag("--dry-run", c->options.dryRun,
+                   "every check and warning of a real pack, then what would be packed (names "
+                   "and sizes) and the stub; writes nothing");
+    pack->add_option("--depfile", c->depfile,
+                     "also write FILE, a Make/Ninja depfile naming OUT and every input (each "
+                     "packed file, the folders they lie in, the stub, the icon), so that a "
+                     "build packs again when any of them changes or a file is added or removed");
     pack->footer(PackHelpFooter());
 }
 
 namespace {
 
-// The --time or SOURCE_DATE_EPOCH value, parsed.
+// A note: what the user may want to know, hidden by -q.
+void Note(const PackCommand& c, const std::string& text) {
+    if (!c.quiet) std::fprintf(stderr, "sfxpack: note: %s\n", text.c_str());
+}
+
+// The --time or SOURCE_DATE_EPOCH value, parsed. SOURCE_DATE_EPOCH outside
+// the format's years is clamped, as the files' own times are.
 bool ParseTime(PackCommand* c, std::string* error) {
-    std::string text = c->time;
-    std::string source = "--time";
-    std::string epoch;
-    if (text.empty() && EnvironmentVariable("SOURCE_DATE_EPOCH", &epoch) &&
-        !epoch.empty()) {
-        text = "@" + epoch;
-        source = "SOURCE_DATE_EPOCH";
-    }
-    if (text.empty()) return true;
     PackOptions& options = c->options;
-    if (!ParseFileTime(text, &options.dosDate, &options.dosTime, error)) {
-        *error = source + ": " + *error;
+    std::string epoch;
+    if (c->time.empty() && EnvironmentVariable("SOURCE_DATE_EPOCH", &epoch) &&
+        !epoch.empty()) {
+        TimeRange range = TimeRange::Within;
+        if (!ParseEpochSeconds(epoch, &options.dosDate, &options.dosTime, &range, error)) {
+            *error = "SOURCE_DATE_EPOCH=" + epoch + " is not a time: " + *error;
+            return false;
+        }
+        if (range != TimeRange::Within) {
+            Note(*c, "SOURCE_DATE_EPOCH=" + epoch + " lies " +
+                         (range == TimeRange::BeforeEarliest ? "before 1980" : "after 2107") +
+                         ", outside the years an installer can hold: every file gets " +
+                         FormatDosDateTime(options.dosDate, options.dosTime));
+        }
+        options.fixedTime = true;
+        return true;
+    }
+    if (c->time.empty()) return true;
+    if (!ParseFileTime(c->time, &options.dosDate, &options.dosTime, error)) {
+        *error = "--time: " + *error;
         return false;
     }
     options.fixedTime = true;
@@ -136,6 +165,7 @@ int RunPack(PackCommand* c) {
     for (const std::string& w : summary.warnings) {
         std::fprintf(stderr, "sfxpack: warning: %s\n", w.c_str());
     }
+    for (const std::string& n : summary.notes) Note(*c, n);
     if (!ok) {
         switch (summary.failure) {
             case PackFailure::WrongArchitecture:
@@ -146,6 +176,24 @@ int RunPack(PackCommand* c) {
             default:
                 return Fail(error);
         }
+    }
+    if (c->options.dryRun) {
+        std::printf("sfxpack: dry run: would write %s: %s, %s (stub %s, %s, %" PRId64
+                    " bytes); nothing was written\n",
+                    c->out.c_str(), Count(summary.files, "file").c_str(),
+                    Megabytes(summary.inputBytes).c_str(), c->stub.c_str(),
+                    summary.stubArchitecture.c_str(), summary.stubSize);
+        for (const PackedFile& f : summary.packed) {
+            std::printf("%12" PRIu64 "  %s\n", f.size, PrintableName(f.name).c_str());
+        }
+        return kExitSuccess;
+    }
+    if (!c->depfile.empty()) {
+        std::vector<std::string> inputs = {c->stub};
+        if (!c->identity.icon.empty()) inputs.push_back(c->identity.icon);
+        inputs.insert(inputs.end(), summary.folders.begin(), summary.folders.end());
+        for (const PackedFile& f : summary.packed) inputs.push_back(f.path);
+        if (!WriteDepfile(c->depfile, c->out, inputs, &error)) return Fail(error);
     }
     if (!c->quiet) {
         std::printf("sfxpack: wrote %s: %s, %s packed into %s (stub %s, %s, %" PRId64 " bytes)\n",
@@ -167,9 +215,8 @@ int Pack(PackCommand* command) {
     if (command->archOption->count() > 0) command->options.architecture = command->arch;
     std::string error;
     if (!ParseTime(command, &error) || !StoreTexts(command, &error) ||
-        !ParseIdentityOptions(command->identity, command->options.codePage,
-                                         command->title, command->out,
-                                         &command->options.identity, &error)) {
+        !ParseIdentityOptions(command->identity, command->title, command->out,
+                              &command->options.identity, &error)) {
         return Fail(error);
     }
     if (command->stub.empty() && !FindDefaultStub(command->arch, &command->stub)) {
@@ -178,9 +225,9 @@ int Pack(PackCommand* command) {
                     "): give the stub with --stub, or install sfxpack with its stubs");
     }
     if (!command->options.settings.password.empty()) {
-        std::fprintf(stderr,
-                     "sfxpack: note: the password is no protection: it is stored scrambled, not "
-                     "encrypted, and the files are not encrypted\n");
+        Note(*command,
+             "the password is no protection: it is stored scrambled, not encrypted, and the "
+             "files are not encrypted");
     }
     return RunPack(command);
 }

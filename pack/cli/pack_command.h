@@ -14,7 +14,7 @@ namespace sfx::pack {
 // What the pack command was given.
 struct PackCommand {
     PackOptions options;
-    std::string stub, arch = "x86", out, dir, codePage = "ascii", time;
+    std::string stub, arch = "x86", out, dir, codePage = "ascii", time, depfile;
     int level = ArchiveOptions().level;
     unsigned threads = 0;
     // The texts as given (UTF-8), converted once the code page is known.

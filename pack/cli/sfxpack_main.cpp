@@ -55,6 +55,11 @@ int Run(int argc, char** argv) {
     CLI::App* verify = app.add_subcommand(
         "verify", "check an installer as the stub would, and every file's CRC-32; exit 0 when sound");
     verify->add_option("INSTALLER", installer, "the installer")->required();
+    bool json = false;
+    verify->add_flag("--json", json,
+                     "print one JSON document instead: installer, sound, fault (null when "
+                     "sound), warnings, and when sound architecture, records, expanded_bytes, "
+                     "file_size, payload_end, signed and signature");
     CLI::App* extract =
         app.add_subcommand("extract", "extract the files of an installer into DIR for inspection");
     extract->add_option("INSTALLER", installer, "the installer")->required();
@@ -96,7 +101,7 @@ int Run(int argc, char** argv) {
     }
     if (pack->parsed()) return Pack(&packCommand);
     if (list->parsed()) return List(installer);
-    if (verify->parsed()) return Verify(installer);
+    if (verify->parsed()) return Verify(installer, json);
     if (extract->parsed()) return Extract(installer, dir);
     return Help(app, topic);
 }

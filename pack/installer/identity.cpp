@@ -12,12 +12,8 @@ namespace sfx::pack {
 
 namespace {
 
-uint16_t VersionCodePage(CodePage codePage) {
-    // 0 is 7-bit ASCII in the version resource's list of code pages.
-    return codePage == CodePage::Windows1252 ? 1252 : 0;
-}
-
-std::u16string CodePageToUtf16(const std::string& bytes) { return Utf8ToUtf16(Cp1252ToUtf8(bytes)); }
+// The version texts' code page: Unicode (UTF-16).
+constexpr uint16_t kUnicodeCodePage = 1200;
 
 bool IsType(const Resource& r, uint16_t type) { return !r.type.isName && r.type.number == type; }
 
@@ -98,8 +94,8 @@ void ReplaceVersion(std::vector<Resource>* resources, const IdentitySettings& s,
     info.fileVersion = s.fileVersion;
     info.productVersion = s.productVersion;
     info.language = language;
-    info.codePage = VersionCodePage(s.codePage);
-    for (const auto& text : s.strings) info.strings.emplace_back(text.first, CodePageToUtf16(text.second));
+    info.codePage = kUnicodeCodePage;
+    info.strings = s.strings;
     Resource version;
     version.type = ResourceId::Number(kRtVersion);
     version.name = ResourceId::Number(1);

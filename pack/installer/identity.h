@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "pack/text/codepage.h"
 #include "pack/pe/icon_file.h"
 #include "pack/pe/manifest_level.h"
 #include "pack/pe/version_info.h"
 
 namespace sfx::pack {
 
-// The longest version text, in characters.
+// The longest version text, in UTF-16 units.
 constexpr size_t kMaxVersionTextLength = 256;
 
 // What to write; a part not set leaves the stub's resources as they are.
@@ -25,9 +24,10 @@ struct IdentitySettings {
     bool hasVersion = false;
     VersionNumber fileVersion, productVersion;
     bool hasFileVersion = false, hasProductVersion = false;
-    // Key (CompanyName, ...) and value as bytes of the code page.
-    std::vector<std::pair<std::string, std::string>> strings;
-    CodePage codePage = CodePage::Ascii;
+    // Key (CompanyName, ...) and value. The texts are written as UTF-16
+    // under the Unicode code page (1200), so any character works whatever
+    // code page the installer's names use.
+    std::vector<std::pair<std::string, std::u16string>> strings;
     bool hasElevation = false;
     ExecutionLevel elevation = ExecutionLevel::AsInvoker;
 

@@ -27,11 +27,46 @@ void CopyText(const std::string& value, char* field, size_t size) {
 
 }  // namespace
 
+std::string SetupProgramProblem(const std::string& command) {
+    if (command.empty()) return "";
+    const std::string program = command.substr(0, command.find(' '));
+    if (program.empty()) {
+        return "it begins with a blank, and the part up to the first blank names the program";
+    }
+    if (program.find('"') != std::string::npos) {
+        return "the part up to the first blank names the program as it is: quotes do not group "
+               "a path with blanks, and a name with quotes names no file; give the program a "
+               "path without blanks, and no quotes";
+    }
+    if (program.find(':') != std::string::npos) {
+        return "the program is found in the installer's working folder; a drive or a colon "
+               "names no file there";
+    }
+    const size_t bad = program.find_first_of("<>|*?");
+    if (bad != std::string::npos) {
+        return std::string("the program's name holds '") + program[bad] +
+               "', which Windows does not allow in a name";
+    }
+    if (program.back() == '\\' || program.back() == '/') {
+        return "the program's path ends in a folder separator and names no file";
+    }
+    return "";
+}
+
 bool CheckSettings(const InstallerSettings& s, std::string* error) {
-    return CheckText(s.password, kPasswordSize, "the password", error) &&
-           CheckText(s.setupCommand, kSetupCommandSize, "the setup command", error) &&
-           CheckText(s.productTitle, kProductTitleSize, "the product title", error) &&
-           CheckText(s.pathPrefix, kPathPrefixSize, "the path prefix", error);
+    if (!CheckText(s.password, kPasswordSize, "the password", error) ||
+        !CheckText(s.setupCommand, kSetupCommandSize, "the setup command", error) ||
+        !CheckText(s.productTitle, kProductTitleSize, "the product title", error) ||
+        !CheckText(s.pathPrefix, kPathPrefixSize, "the path prefix", error)) {
+        return false;
+    }
+    const std::string problem = SetupProgramProblem(s.setupCommand);
+    if (!problem.empty()) {
+        *error = "the installer could not start the setup command " + s.setupCommand + ": " +
+                 problem;
+        return false;
+    }
+    return true;
 }
 
 bool MakeConfigBlockFromTotals(const InstallerSettings& settings, int64_t stubSize,

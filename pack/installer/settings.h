@@ -18,8 +18,14 @@ struct InstallerSettings {
     std::string pathPrefix;    // leading part of every record name that is not recreated
 };
 
-// Checks each text against its field (39, 127, 79 and 127 bytes).
+// Checks each text against its field (39, 127, 79 and 127 bytes), and that
+// the installer can start the setup command's program (SetupProgramProblem).
 bool CheckSettings(const InstallerSettings& settings, std::string* error);
+
+// The installer takes the setup command up to its first blank as the
+// program, put behind its working folder as it is. Returns why it could not
+// start the program of setupCommand (a sentence), or "" when it can.
+std::string SetupProgramProblem(const std::string& setupCommand);
 
 // The ConfigBlock for settings and payload totals: the stub's size (where the
 // payload starts), the number of records, the finished file's length and the

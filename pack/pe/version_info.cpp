@@ -127,14 +127,12 @@ bool ParseVersionNumber(const std::string& text, VersionNumber* version, std::st
         }
         if (digits == 0 || parts == 4) break;
         version->part[parts++] = static_cast<uint16_t>(value);
-        if (i == text.size()) {
-            if (parts >= 3) return true;
-            break;
-        }
+        // The numbers not given are zero.
+        if (i == text.size()) return true;
         if (text[i] != '.') break;
         ++i;
     }
-    *error = "it must be three or four numbers joined by dots, such as 1.2.3 or 1.2.3.4";
+    *error = "it must be one to four numbers joined by dots, such as 2, 1.2, 1.2.3 or 1.2.3.4";
     return false;
 }
 

@@ -13,7 +13,8 @@ struct VersionNumber {
     uint16_t part[4] = {0, 0, 0, 0};
 };
 
-// "1.2.3" or "1.2.3.4", each part 0 to 65535. *error says what is wrong.
+// One to four numbers joined by dots ("2", "1.2", "1.2.3", "1.2.3.4"), each 0
+// to 65535; the numbers not given are zero. *error says what is wrong.
 bool ParseVersionNumber(const std::string& text, VersionNumber* version, std::string* error);
 std::string FormatVersionNumber(const VersionNumber& version);
 

@@ -60,23 +60,19 @@ bool ExtractInstaller(const std::string& path, const std::string& dir, ExtractSu
         if (!folder.NewFile(name, error)) return false;
         std::string why;
         const bool expanded = reader.ExpandMember(
-            r,
-            [&](const uint8_t* data, size_t size) {
-                if (folder.Write(data, size)) return true;
-                why = "cannot write " + folder.Describe(name);
-                return false;
-            },
+            r, [&](const uint8_t* data, size_t size) { return folder.Write(data, size, &why); },
             error);
         std::tm local;
         const bool timed = FromDosDateTime(RecordDosDate(r.head.DosDateTime),
                                            RecordDosTime(r.head.DosDateTime), &local);
-        const bool closed = folder.CloseFile(expanded, timed ? &local : nullptr);
+        std::string closing;
+        const bool closed = folder.CloseFile(expanded, timed ? &local : nullptr, &closing);
         if (!expanded) {
             if (!why.empty()) *error = why;
             return false;
         }
         if (!closed) {
-            *error = "cannot write " + folder.Describe(name);
+            *error = closing;
             return false;
         }
         if (FoldCase1252(r.member.name) != FoldCase1252(r.fileName)) {

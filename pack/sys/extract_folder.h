@@ -30,10 +30,12 @@ public:
     // that a hard link does not carry the write elsewhere); a link or folder
     // in its place is refused.
     bool NewFile(const std::string& name, std::string* error);
-    bool Write(const uint8_t* data, size_t size);
+    // Appends to the file; *error names it and the system's reason (a full
+    // disk, say).
+    bool Write(const uint8_t* data, size_t size, std::string* error);
     // Closes the file: kept, with localTime (when given) as its modification
-    // time, or removed.
-    bool CloseFile(bool keep, const std::tm* localTime);
+    // time, or removed. *error as for Write.
+    bool CloseFile(bool keep, const std::tm* localTime, std::string* error);
 
 private:
     std::string path_;  // of the current folder

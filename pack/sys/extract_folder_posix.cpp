@@ -14,7 +14,8 @@
 namespace sfx::pack {
 
 ExtractFolder::~ExtractFolder() {
-    if (file_ >= 0) CloseFile(false, nullptr);
+    std::string ignored;
+    if (file_ >= 0) CloseFile(false, nullptr, &ignored);
     if (folder_ >= 0) close(folder_);
 }
 
@@ -74,18 +75,22 @@ bool ExtractFolder::NewFile(const std::string& name, std::string* error) {
     return true;
 }
 
-bool ExtractFolder::Write(const uint8_t* data, size_t size) {
+bool ExtractFolder::Write(const uint8_t* data, size_t size, std::string* error) {
     while (size > 0) {
         const ssize_t n = write(file_, data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            *error = "cannot write " + Describe(name_) + ": " +
+                     (n < 0 ? std::strerror(errno) : "the system wrote nothing");
+            return false;
+        }
         data += n;
         size -= static_cast<size_t>(n);
     }
     return true;
 }
 
-bool ExtractFolder::CloseFile(bool keep, const std::tm* localTime) {
+bool ExtractFolder::CloseFile(bool keep, const std::tm* localTime, std::string* error) {
     if (keep && localTime != nullptr) {
         struct timespec times[2];
         times[0].tv_sec = static_cast<time_t>(LocalTimeToUnix(*localTime));
@@ -94,6 +99,7 @@ bool ExtractFolder::CloseFile(bool keep, const std::tm* localTime) {
         futimens(file_, times);
     }
     const bool closed = close(file_) == 0;
+    if (!closed) *error = "cannot write " + Describe(name_) + ": " + std::strerror(errno);
     file_ = -1;
     if (!keep) unlinkat(folder_, name_.c_str(), 0);
     return closed;

@@ -20,7 +20,8 @@ fs::path Wide(const std::string& utf8) { return fs::u8path(utf8); }
 }  // namespace
 
 ExtractFolder::~ExtractFolder() {
-    if (file_ != nullptr) CloseFile(false, nullptr);
+    std::string ignored;
+    if (file_ != nullptr) CloseFile(false, nullptr, &ignored);
 }
 
 bool ExtractFolder::OpenRoot(const std::string& dir, std::string* error) {
@@ -81,18 +82,21 @@ bool ExtractFolder::NewFile(const std::string& name, std::string* error) {
     return true;
 }
 
-bool ExtractFolder::Write(const uint8_t* data, size_t size) {
+bool ExtractFolder::Write(const uint8_t* data, size_t size, std::string* error) {
     while (size > 0) {
         DWORD written = 0;
         const DWORD piece = static_cast<DWORD>(size > (1u << 30) ? (1u << 30) : size);
-        if (!WriteFile(file_, data, piece, &written, nullptr) || written != piece) return false;
+        if (!WriteFile(file_, data, piece, &written, nullptr) || written != piece) {
+            *error = "cannot write " + Describe(name_) + ": " + LastError();
+            return false;
+        }
         data += piece;
         size -= piece;
     }
     return true;
 }
 
-bool ExtractFolder::CloseFile(bool keep, const std::tm* localTime) {
+bool ExtractFolder::CloseFile(bool keep, const std::tm* localTime, std::string* error) {
     if (keep && localTime != nullptr) {
         SYSTEMTIME st = {};
         st.wYear = static_cast<WORD>(localTime->tm_year + 1900);
@@ -107,6 +111,7 @@ bool ExtractFolder::CloseFile(bool keep, const std::tm* localTime) {
         }
     }
     const bool closed = CloseHandle(file_) != 0;
+    if (!closed) *error = "cannot write " + Describe(name_) + ": " + LastError();
     file_ = nullptr;
     if (!keep) DeleteFileW((Wide(path_) / Wide(name_)).c_str());
     return closed;

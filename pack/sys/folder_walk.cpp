@@ -30,8 +30,10 @@ public:
         : resolvedRoot_(resolvedRoot), walk_(walk), files_(files) {}
 
     bool Walk(const fs::path& folder, std::vector<std::string>* parts, std::string* error) {
+        walk_->folders.push_back(folder.u8string());
         std::error_code ec;
         fs::directory_iterator it(folder, ec);
+        if (!ec && it == fs::directory_iterator()) walk_->emptyFolders.push_back(folder.u8string());
         for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
             parts->push_back(it->path().filename().u8string());
             const bool ok = Entry(it->path(), parts, error);
@@ -47,13 +49,13 @@ public:
 
 private:
     bool Entry(const fs::path& path, std::vector<std::string>* parts, std::string* error) {
-        if (walk_->excluded && walk_->excluded(*parts)) return true;
         std::error_code ec;
         const fs::file_status st = fs::symlink_status(path, ec);
         if (ec) {
             *error = "cannot read " + path.u8string() + ": " + Reason(ec);
             return false;
         }
+        if (walk_->excluded && walk_->excluded(*parts, fs::is_directory(st))) return true;
         if (fs::is_directory(st)) return Walk(path, parts, error);
         if (fs::is_regular_file(st)) return Add(path, *parts, error);
         if (fs::is_symlink(st)) return Link(path, *parts, error);
@@ -126,6 +128,8 @@ bool ListFolderTree(const std::string& dir, FolderWalk* walk, std::vector<FoundF
     }
     files->clear();
     walk->skipped.clear();
+    walk->folders.clear();
+    walk->emptyFolders.clear();
     std::vector<std::string> parts;
     return TreeWalker(resolved, walk, files).Walk(root, &parts, error);
 }

@@ -18,13 +18,16 @@ struct FoundFile {
 
 // How ListFolderTree walks a folder.
 struct FolderWalk {
-    // Whether an item (its parts below the folder) is left out, with
-    // everything below it.
-    std::function<bool(const std::vector<std::string>& parts)> excluded;
+    // Whether an item (its parts below the folder; a folder or not) is left
+    // out, with everything below it.
+    std::function<bool(const std::vector<std::string>& parts, bool isFolder)> excluded;
     // Items that are not packed, each a sentence naming the path and why:
     // symbolic links that lead to a folder, out of the folder or nowhere,
     // and special files (FIFOs, sockets, devices).
     std::vector<std::string> skipped;
+    // Filled in: every folder walked (the folder itself first), and those
+    // among them that hold nothing at all, as paths.
+    std::vector<std::string> folders, emptyFolders;
 };
 
 // Every regular file below dir, at any depth, in the order the system lists

@@ -136,6 +136,29 @@ bool Utf8ToCodePage(const std::string& utf8, CodePage codePage, const std::strin
     return true;
 }
 
+bool Utf8ToUtf16Checked(const std::string& utf8, const std::string& what, std::u16string* out,
+                        std::string* error) {
+    std::u16string result;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t at = i;
+        uint32_t cp = 0;
+        if (!NextCodePoint(utf8, &i, &cp)) {
+            *error = what + " is not valid UTF-8 (byte " + std::to_string(at) + " is 0x" +
+                     Hex(static_cast<uint8_t>(utf8[at]), 2) + ")";
+            return false;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            result += static_cast<char16_t>(0xD800 + (cp >> 10));
+            result += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            result += static_cast<char16_t>(cp);
+        }
+    }
+    *out = std::move(result);
+    return true;
+}
+
 std::string Cp1252ToUtf8(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -22,6 +22,11 @@ const char* CodePageName(CodePage codePage);
 bool Utf8ToCodePage(const std::string& utf8, CodePage codePage, const std::string& what,
                     std::string* out, std::string* error);
 
+// Converts UTF-8 text to UTF-16, which carries every character. Fails on
+// invalid UTF-8; *error then says so of what.
+bool Utf8ToUtf16Checked(const std::string& utf8, const std::string& what, std::u16string* out,
+                        std::string* error);
+
 // Windows-1252 bytes as UTF-8, for showing names and creating files on the
 // host. The five bytes 1252 leaves undefined map to U+0081 and the like, as
 // Windows itself maps them, so every byte string converts.

@@ -29,6 +29,8 @@ int DaysInMonth(int year, int month) {
 
 const char kTimeForm[] = "give the time as YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS] or @SECONDS";
 const char kTimeYears[] = "the time must lie in the years 1980 to 2107";
+const char kEpochForm[] =
+    "it must be an integer, the seconds since 1970-01-01 00:00:00 UTC (as date +%s prints them)";
 
 // "@SECONDS" since 1970 UTC, as that UTC time.
 bool ParseUnixSeconds(const std::string& text, uint16_t* dosDate, uint16_t* dosTime,
@@ -164,6 +166,37 @@ std::tm UtcCalendar(int64_t unixTime) {
     tm.tm_min = static_cast<int>(seconds / 60 % 60);
     tm.tm_sec = static_cast<int>(seconds % 60);
     return tm;
+}
+
+bool ParseEpochSeconds(const std::string& text, uint16_t* dosDate, uint16_t* dosTime,
+                       TimeRange* range, std::string* error) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const size_t first = negative ? 1 : 0;
+    if (text.size() == first) {
+        *error = kEpochForm;
+        return false;
+    }
+    int64_t seconds = 0;
+    bool huge = false;
+    for (size_t i = first; i < text.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            *error = kEpochForm;
+            return false;
+        }
+        // Past about 3e11 seconds (year 11000) only the direction matters.
+        if (seconds > 300000000000) {
+            huge = true;
+        } else {
+            seconds = seconds * 10 + (text[i] - '0');
+        }
+    }
+    if (negative) seconds = -seconds;
+    const std::tm tm = UtcCalendar(huge ? (negative ? -1 : 300000000000) : seconds);
+    *range = tm.tm_year < 80    ? TimeRange::BeforeEarliest
+             : tm.tm_year > 207 ? TimeRange::AfterLatest
+                                : TimeRange::Within;
+    ToDosDateTime(&tm, dosDate, dosTime);
+    return true;
 }
 
 bool ParseFileTime(const std::string& text, uint16_t* dosDate, uint16_t* dosTime,

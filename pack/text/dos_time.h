@@ -35,4 +35,15 @@ std::tm UtcCalendar(int64_t unixTime);
 bool ParseFileTime(const std::string& text, uint16_t* dosDate, uint16_t* dosTime,
                    std::string* error);
 
+// Where a time lies against the years the format holds.
+enum class TimeRange { Within, BeforeEarliest, AfterLatest };
+
+// Parses SOURCE_DATE_EPOCH: an integer of seconds since 1970-01-01 00:00:00
+// UTC (the reproducible-builds convention; optionally negative), stored as
+// that UTC time. A time outside 1980 to 2107 is clamped to the nearest time
+// the format holds, and *range says which way. *error says what is wrong
+// with text that is no integer.
+bool ParseEpochSeconds(const std::string& text, uint16_t* dosDate, uint16_t* dosTime,
+                       TimeRange* range, std::string* error);
+
 }  // namespace sfx::pack

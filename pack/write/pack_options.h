@@ -46,8 +46,12 @@ struct PackOptions {
     std::vector<std::string> excludes;
     // When set ("x86" or "x64"), a stub of another architecture is refused.
     std::string architecture;
-    // Every warning is a failure, reported before anything is written.
+    // Every warning is a failure, reported before anything is written; so is
+    // an empty folder, otherwise a note.
     bool strict = false;
+    // Every check and warning, and the summary of what would be packed, but
+    // nothing compressed or written.
+    bool dryRun = false;
     // Called on the calling thread after each file, and within large files.
     std::function<void(const PackProgress&)> progress;
 };

@@ -100,6 +100,37 @@ bool ListFilesToPack(const std::string& dir, const std::string& outPath,
     return true;
 }
 
+// What reading the folder found worth saying: patterns that excluded
+// nothing and (when strict) empty folders are warnings; empty folders and
+// files' times outside the format's years are notes otherwise.
+void AddSelectionMessages(const SourceSelection& selection, const PackOptions& options,
+                          const std::string& dir, PackSummary* summary) {
+    for (const std::string& pattern : selection.unusedExcludes) {
+        summary->warnings.push_back("the exclude pattern " + pattern + " matches nothing below " +
+                                    dir + " (letters match in either case; a pattern ending in "
+                                    "/ matches folders only)");
+    }
+    for (const std::string& folder : selection.emptyFolders) {
+        (options.strict ? summary->warnings : summary->notes)
+            .push_back("the folder " + folder + " is empty; the installer holds files only, so "
+                       "it will not be created");
+    }
+    if (options.fixedTime) return;
+    const struct {
+        size_t count;
+        const char* when;
+        const char* time;
+    } clamped[] = {{selection.timesBefore1980, "before 1980", "1980-01-01 00:00:00"},
+                   {selection.timesAfter2107, "after 2107", "2107-12-31 23:59:58"}};
+    for (const auto& c : clamped) {
+        if (c.count == 0) continue;
+        const bool one = c.count == 1;
+        summary->notes.push_back(std::to_string(c.count) + (one ? " file is" : " files are") +
+                                 " dated " + c.when + ", outside the years an installer can hold: " +
+                                 (one ? "it gets " : "they get ") + c.time);
+    }
+}
+
 // Compresses the items on worker threads and writes them in order.
 bool WriteRecords(const std::vector<Item>& items, const PackOptions& options,
                   RecordWriter* writer, PackProgress* progress, std::string* error) {
@@ -150,6 +181,9 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
     }
     const bool listed = ListFilesToPack(dir, outPath, &selection, &files, error);
     summary->warnings = selection.skipped;
+    AddSelectionMessages(selection, options, dir, summary);
+    summary->folders = selection.folders;
+    for (const SourceFile& f : files) summary->packed.push_back({f.relativeName, f.path, f.size});
     if (!listed || !MakeItems(files, options, &items, error)) return false;
     std::vector<std::string> relativeNames;
     PackProgress progress;
@@ -166,6 +200,13 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
         summary->failure = PackFailure::WarningsWhenStrict;
         return false;
     }
+    summary->stubSize = static_cast<int64_t>(stub.size());
+    summary->files = items.size();
+    summary->inputBytes = progress.bytesTotal;
+    if (options.dryRun) {
+        summary->failure = PackFailure::None;
+        return true;
+    }
 
     const auto stubSize = static_cast<int64_t>(stub.size());
     OutputFile file;
@@ -180,10 +221,7 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
         return false;
     }
     summary->failure = PackFailure::None;
-    summary->files = items.size();
-    summary->inputBytes = progress.bytesTotal;
     summary->installerSize = writer.offset();
-    summary->stubSize = stubSize;
     return true;
 }
 

@@ -46,11 +46,22 @@ bool ListSourceFiles(const std::string& dir, SourceSelection* selection,
     std::vector<FoundFile> found;
     FolderWalk walk;
     const std::vector<std::string>& patterns = selection->excludes;
-    walk.excluded = [&patterns](const std::vector<std::string>& parts) {
-        return IsExcluded(patterns, parts);
+    std::vector<bool> used(patterns.size(), false);
+    walk.excluded = [&patterns, &used](const std::vector<std::string>& parts, bool isFolder) {
+        size_t which = 0;
+        if (!IsExcluded(patterns, parts, isFolder, &which)) return false;
+        used[which] = true;
+        return true;
     };
     const bool listed = ListFolderTree(dir, &walk, &found, error);
     selection->skipped = std::move(walk.skipped);
+    selection->folders = std::move(walk.folders);
+    selection->emptyFolders = std::move(walk.emptyFolders);
+    selection->unusedExcludes.clear();
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        if (!used[i]) selection->unusedExcludes.push_back(patterns[i]);
+    }
+    selection->timesBefore1980 = selection->timesAfter2107 = 0;
     if (!listed) return false;
     files->clear();
     for (const FoundFile& f : found) {
@@ -59,8 +70,10 @@ bool ListSourceFiles(const std::string& dir, SourceSelection* selection,
         file.path = f.path;
         file.size = f.size;
         std::tm local;
-        ToDosDateTime(LocalTime(f.modified, &local) ? &local : nullptr, &file.dosDate,
-                      &file.dosTime);
+        const bool known = LocalTime(f.modified, &local);
+        if (!known || local.tm_year < 80) ++selection->timesBefore1980;
+        if (known && local.tm_year > 207) ++selection->timesAfter2107;
+        ToDosDateTime(known ? &local : nullptr, &file.dosDate, &file.dosTime);
         files->push_back(std::move(file));
     }
     std::sort(files->begin(), files->end(), [](const SourceFile& a, const SourceFile& b) {

@@ -20,12 +20,22 @@ struct SourceFile {
 struct SourceSelection {
     // Glob patterns (--exclude): a pattern without a slash is matched against
     // every file's and folder's own name, one with a slash against the whole
-    // path below the folder (slashes between the parts). * matches any run
-    // of characters within a part, ** any run across parts, ? one character.
-    // An excluded folder takes everything below it along.
+    // path below the folder (slashes between the parts), one ending in a
+    // slash matches folders only. * matches any run of characters within a
+    // part, ** any run across parts, ? one character; letters match in
+    // either case. An excluded folder takes everything below it along.
     std::vector<std::string> excludes;
     // Filled in: links and special files that are not packed, as sentences.
     std::vector<std::string> skipped;
+    // Filled in: the patterns of excludes that matched nothing.
+    std::vector<std::string> unusedExcludes;
+    // Filled in: every folder walked (dir first) and the empty ones among
+    // them, as paths; the format holds files only, so an empty folder is
+    // not in the installer.
+    std::vector<std::string> folders, emptyFolders;
+    // Filled in: how many files' own times lie before 1980 or after 2107,
+    // the years the format holds; they get the nearest time it holds.
+    size_t timesBefore1980 = 0, timesAfter2107 = 0;
 };
 
 // Lists every regular file below dir, sorted by relativeName byte by byte.

@@ -69,7 +69,7 @@ struct IdentityFixture {
         pack::PackOptions options;
         options.settings.setupCommand = "SETUP.EXE";
         std::string error;
-        EXPECT_TRUE(pack::ParseIdentityOptions(given, pack::CodePage::Ascii, "Korvane Demo", exe(),
+        EXPECT_TRUE(pack::ParseIdentityOptions(given, "Korvane Demo", exe(),
                                                &options.identity, &error))
             << error;
         return options;
@@ -110,7 +110,7 @@ TEST(Identity, VersionInformationReadsBackThroughTheVersionApi) {
                           reinterpret_cast<void**>(&translation), &length));
     ASSERT_EQ(length, 4u);
     EXPECT_EQ(translation[0], 0x0413);  // the stub's language, Dutch
-    EXPECT_EQ(translation[1], 0);       // 7-bit ASCII, as packed with --codepage ascii
+    EXPECT_EQ(translation[1], 1200);    // Unicode: version texts are UTF-16 under any --codepage
 
     const std::pair<const char*, const char*> strings[] = {
         {"CompanyName", "Korvane B.V."},   {"FileDescription", "Korvane Demo Setup"},

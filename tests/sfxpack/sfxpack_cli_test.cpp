@@ -19,8 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "format/le32.h"
 #include "support/test_support.h"
+#include "unit/pack/identity_fixture.h"  // MakeAlignedStub: a fake stub that takes an identity
 
 extern char** environ;
 
@@ -277,7 +280,9 @@ TEST_F(SfxpackCli, SourceDateEpochGivesTheSameBytesInEveryZone) {
     EXPECT_NE(RunSfxpack(tmp_, {"list", out_}).out.find("2001-02-03 00:00:00"), std::string::npos);
     const Result bad = Pack({"-q", pay_}, "SOURCE_DATE_EPOCH=yesterday");
     EXPECT_EQ(bad.code, 1);
-    EXPECT_NE(bad.err.find("SOURCE_DATE_EPOCH: "), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("SOURCE_DATE_EPOCH=yesterday is not a time: it must be an integer"),
+              std::string::npos)
+        << bad.err;
 }
 
 // The checksum in the header is the one signing tools compute: osslsigncode
@@ -316,6 +321,235 @@ TEST_F(SfxpackCli, HelpAndVersionGoToStdout) {
               std::string::npos)
         << v.out;
     EXPECT_EQ(RunSfxpack(tmp_, {}).code, 2);
+}
+
+// What a release pipeline meets: each case is the pack options (and the
+// environment) with the exit code, a text stderr must hold (or must not,
+// after "!") and a text stdout must hold.
+TEST_F(SfxpackCli, PipelineInputsGiveTheirOutcome) {
+    WriteBytes(stub_, MakeAlignedStub());  // takes an identity
+    fs::create_directories(pay_ + "/bin");
+    WriteText(pay_ + "/bin/tool.dll", "tool");
+    const struct {
+        std::vector<std::string> args;
+        std::string environment;
+        int code;
+        std::string err, out;
+    } cases[] = {
+        // Versions of one to four numbers.
+        {{"--product-version", "1.2", "--file-version", "7"}, "", 0, "", "wrote "},
+        // SOURCE_DATE_EPOCH is an integer; outside the format's years it is
+        // clamped with a note, which -q hides.
+        {{}, "SOURCE_DATE_EPOCH=@1700000000", 1,
+         "SOURCE_DATE_EPOCH=@1700000000 is not a time: it must be an integer, the seconds since "
+         "1970-01-01 00:00:00 UTC",
+         ""},
+        {{}, "SOURCE_DATE_EPOCH=2024-01-01", 1, "it must be an integer", ""},
+        {{}, "SOURCE_DATE_EPOCH=0", 0,
+         "note: SOURCE_DATE_EPOCH=0 lies before 1980, outside the years an installer can hold: "
+         "every file gets 1980-01-01 00:00:00",
+         "wrote "},
+        {{}, "SOURCE_DATE_EPOCH=-5", 0, "every file gets 1980-01-01 00:00:00", ""},
+        {{}, "SOURCE_DATE_EPOCH=99999999999999999999", 0,
+         "lies after 2107, outside the years an installer can hold: every file gets "
+         "2107-12-31 23:59:58",
+         ""},
+        {{"-q"}, "SOURCE_DATE_EPOCH=0", 0, "!note:", ""},
+        // The password note is a note: -q hides it.
+        {{"--password", "geheim"}, "", 0, "note: the password is no protection", ""},
+        {{"-q", "--password", "geheim"}, "", 0, "!note:", ""},
+        // A setup program the installer cannot start is refused.
+        {{"--run", "\"My Setup\\setup.exe\""}, "", 1,
+         "the installer could not start the setup command \"My Setup\\setup.exe\": the part up "
+         "to the first blank names the program as it is: quotes do not group a path with blanks",
+         ""},
+        {{"--run", "C:\\setup.exe"}, "", 1, "a drive or a colon names no file there", ""},
+        // An exclude pattern that matches nothing is a warning, a failure
+        // when strict; patterns match in any letter case, "DIR/" folders.
+        {{"--exclude", "bin/*.pdb"}, "", 0,
+         "warning: the exclude pattern bin/*.pdb matches nothing below " + pay_, ""},
+        {{"--strict", "--run", "setup.exe", "--exclude", "*.pdb"}, "", 1,
+         "--strict: the warnings above are failures", ""},
+        {{"--strict", "--run", "setup.exe", "--exclude", "*.DLL"}, "", 0, "!warning", ""},
+        {{"--strict", "--run", "setup.exe", "--exclude", "bin/"}, "", 0, "!warning", ""},
+        {{"--exclude", "setup.exe/"}, "", 0, "the exclude pattern setup.exe/ matches nothing", ""},
+        // A dry run checks and says what it would pack, and writes nothing.
+        {{"--dry-run", "--run", "setup.exe"}, "", 0, "",
+         "dry run: would write " + out_ + ": 3 files, "},
+        {{"--dry-run", "--strict", "--run", "install.exe"}, "", 1,
+         "--strict: the warnings above are failures", ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove(out_);
+        const Result r = Pack([&] {
+            std::vector<std::string> args = c.args;
+            args.push_back(pay_);
+            return args;
+        }(), c.environment);
+        std::string shown = c.environment;
+        for (const std::string& a : c.args) shown += " " + a;
+        EXPECT_EQ(r.code, c.code) << shown << "\n" << r.err;
+        if (!c.err.empty() && c.err[0] == '!') {
+            EXPECT_EQ(r.err.find(c.err.substr(1)), std::string::npos) << shown << "\n" << r.err;
+        } else {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << shown << "\n" << r.err;
+        }
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << shown << "\n" << r.out;
+        const bool dry = std::find(c.args.begin(), c.args.end(), "--dry-run") != c.args.end();
+        EXPECT_EQ(fs::exists(out_), c.code == 0 && !dry) << shown;
+    }
+}
+
+// What --exclude leaves out, and the names of a dry run: "bin/" is every
+// folder named bin (not a file of that name), letters match in any case.
+TEST_F(SfxpackCli, ExcludesMatchFoldersAndAnyCase) {
+    WriteText(pay_ + "/bin/tool.dll", "tool");
+    WriteText(pay_ + "/docs/bin/old.txt", "old");
+    WriteText(pay_ + "/docs/bin.txt", "a file");
+    WriteText(pay_ + "/App.PDB", "symbols");
+    const Result r = Pack({"--dry-run", "--exclude", "bin/", "--exclude", "*.pdb", pay_});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("3 files"), std::string::npos) << r.out;
+    for (const char* name : {"  docs\\bin.txt\n", "  readme.txt\n", "  setup.exe\n"}) {
+        EXPECT_NE(r.out.find(name), std::string::npos) << name << "\n" << r.out;
+    }
+    for (const char* name : {"tool.dll", "old.txt", "App.PDB"}) {
+        EXPECT_EQ(r.out.find(name), std::string::npos) << name << "\n" << r.out;
+    }
+    EXPECT_NE(r.out.find("        5000  setup.exe\n"), std::string::npos) << r.out;
+}
+
+// An empty folder is not in the installer: a note, a failure when strict.
+// Files dated before 1980 get 1980-01-01, with a note.
+TEST_F(SfxpackCli, EmptyFoldersAndOldFilesAreNoted) {
+    fs::create_directories(pay_ + "/logs/empty");
+    const Result noted = Pack({"--run", "setup.exe", pay_});
+    EXPECT_EQ(noted.code, 0) << noted.err;
+    EXPECT_NE(noted.err.find("note: the folder " + pay_ + "/logs/empty is empty; the installer "
+                             "holds files only, so it will not be created"),
+              std::string::npos)
+        << noted.err;
+    const Result strict = Pack({"--strict", "--run", "setup.exe", pay_});
+    EXPECT_EQ(strict.code, 1);
+    EXPECT_NE(strict.err.find("warning: the folder " + pay_ + "/logs/empty is empty"),
+              std::string::npos)
+        << strict.err;
+    fs::remove_all(pay_ + "/logs");
+
+    ASSERT_EQ(std::system(("touch -d '1970-01-02 00:00:00' " + Quote(pay_ + "/readme.txt")).c_str()), 0);
+    const Result old = Pack({"--run", "setup.exe", pay_});
+    EXPECT_EQ(old.code, 0) << old.err;
+    EXPECT_NE(old.err.find("note: 1 file is dated before 1980, outside the years an installer "
+                           "can hold: it gets 1980-01-01 00:00:00"),
+              std::string::npos)
+        << old.err;
+    EXPECT_NE(RunSfxpack(tmp_, {"list", out_}).out.find("1980-01-01 00:00:00"), std::string::npos);
+    // With a time for every file, the files' own do not matter.
+    const Result fixed = Pack({"--time", "2001-01-01", pay_});
+    EXPECT_EQ(fixed.err.find("dated before 1980"), std::string::npos) << fixed.err;
+}
+
+// Version texts are UTF-16 whatever --codepage says: any character works.
+TEST_F(SfxpackCli, VersionTextsTakeAnyCharacter) {
+    WriteBytes(stub_, MakeAlignedStub());
+    const std::string copyright = "\xc2\xa9 2026 \xce\xa9mega \xe6\x97\xa5\xe6\x9c\xac";
+    const Result r = Pack({"--copyright", copyright, "--product-version", "2.1", pay_});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string list = RunSfxpack(tmp_, {"list", out_}).out;
+    EXPECT_NE(list.find(copyright), std::string::npos) << list;
+    EXPECT_NE(list.find("product version 2.1.0.0"), std::string::npos) << list;
+    EXPECT_NE(list.find("ProductVersion    2.1"), std::string::npos) << list;
+}
+
+// The depfile names the installer and every input, escaped for Make: the
+// stub, each folder walked and each packed file.
+TEST_F(SfxpackCli, TheDepfileNamesEveryInput) {
+    WriteText(pay_ + "/my docs/read me#1.txt", "x");
+    const std::string depfile = tmp_ / "out/setup.d";
+    const Result r = Pack({"-q", "--depfile", depfile, pay_});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string text = ReadText(depfile);
+    const auto word = [](std::string path) {
+        std::string escaped;
+        for (char c : path) escaped += (c == ' ' || c == '#') ? std::string("\\") + c : std::string(1, c);
+        return escaped;
+    };
+    EXPECT_EQ(text.find(out_ + ":"), 0u) << text;
+    for (const std::string& input :
+         {stub_, pay_, pay_ + "/setup.exe", pay_ + "/readme.txt", pay_ + "/my docs",
+          pay_ + "/my docs/read me#1.txt"}) {
+        EXPECT_NE(text.find(" \\\n  " + word(input)), std::string::npos) << input << "\n" << text;
+        EXPECT_NE(text.find("\n" + word(input) + ":\n"), std::string::npos) << input;
+    }
+    // A dry run writes no depfile either.
+    fs::remove(depfile);
+    EXPECT_EQ(Pack({"-q", "--dry-run", "--depfile", depfile, pay_}).code, 0);
+    EXPECT_FALSE(fs::exists(depfile));
+}
+
+// The system's reason for what cannot be read or written.
+TEST_F(SfxpackCli, SystemReasonsAreNamed) {
+    ASSERT_EQ(Pack({"-q", pay_}).code, 0);
+    const Result missing = RunSfxpack(tmp_, {"verify", tmp_ / "missing.exe"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("cannot open " + (tmp_ / "missing.exe") +
+                               ": No such file or directory"),
+              std::string::npos)
+        << missing.err;
+    // A file size limit stands in for a full disk: the write fails with the
+    // system's reason, and the partly written file is removed.
+    const Result full = RunSfxpack(tmp_, {"extract", out_, tmp_ / "x"}, "ulimit -f 2; trap '' XFSZ;");
+    EXPECT_EQ(full.code, 1);
+    EXPECT_NE(full.err.find("cannot write " + (tmp_ / "x") + "/setup.exe: File too large"),
+              std::string::npos)
+        << full.err;
+    EXPECT_FALSE(fs::exists(tmp_ / "x/setup.exe"));
+}
+
+// The documented CMake rule (tests/depfile) under Ninja and Make: touching,
+// adding and removing a staged file repacks; a second build does nothing
+// (tools/check-depfile says where CMake's Makefile generator differs).
+TEST_F(SfxpackCli, BuildSystemsRepackWhenAnInputChanges) {
+    if (std::system("command -v ninja >/dev/null && command -v make >/dev/null") != 0) {
+        GTEST_SKIP() << "no ninja or make";
+    }
+    const std::string log = tmp_ / "check-depfile.txt";
+    const int status = std::system((Quote(SFX_SOURCE_DIR "/tools/check-depfile") + " " +
+                                    Quote(kSfxpack) + " " + Quote(stub_) + " >" + Quote(log) +
+                                    " 2>&1")
+                                       .c_str());
+    EXPECT_EQ(status, 0) << ReadText(log);
+}
+
+// verify --json: one document that parses, with the values the text shows;
+// not sound, the fault and exit 1.
+TEST_F(SfxpackCli, VerifyJsonCarriesTheValues) {
+    ASSERT_EQ(Pack({"-q", pay_}).code, 0);
+    const Result r = RunSfxpack(tmp_, {"verify", "--json", out_});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["installer"], out_);
+    EXPECT_EQ(doc["sound"], true);
+    EXPECT_TRUE(doc["fault"].is_null());
+    EXPECT_EQ(doc["architecture"], "x64");
+    EXPECT_EQ(doc["records"], 2);
+    EXPECT_EQ(doc["expanded_bytes"], 5000 + 7);
+    EXPECT_EQ(doc["file_size"], static_cast<int64_t>(fs::file_size(out_)));
+    EXPECT_EQ(doc["signed"], false);
+    EXPECT_EQ(doc["signature"], "not signed");
+    const std::string text = RunSfxpack(tmp_, {"verify", out_}).out;
+    EXPECT_NE(text.find("sound: 2 records (x64 stub), 5007 bytes expanded"), std::string::npos);
+
+    std::vector<uint8_t> bytes = test::ReadBytes(out_);
+    bytes.resize(bytes.size() - 10);
+    WriteBytes(tmp_ / "cut.exe", bytes);
+    const Result cut = RunSfxpack(tmp_, {"verify", "--json", tmp_ / "cut.exe"});
+    EXPECT_EQ(cut.code, 1);
+    const nlohmann::json fault = nlohmann::json::parse(cut.out);
+    EXPECT_EQ(fault["sound"], false);
+    ASSERT_TRUE(fault["fault"].is_string());
+    EXPECT_FALSE(fault["fault"].get<std::string>().empty());
+    EXPECT_FALSE(fault.contains("records"));
 }
 
 }  // namespace

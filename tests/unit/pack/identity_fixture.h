@@ -99,11 +99,10 @@ inline const char kPaddedManifest[] =
 
 class IdentityTest : public ::testing::Test {
 protected:
-    IdentitySettings Settings(const IdentityOptions& given, CodePage codePage = CodePage::Ascii) {
+    IdentitySettings Settings(const IdentityOptions& given) {
         IdentitySettings settings;
         std::string error;
-        EXPECT_TRUE(ParseIdentityOptions(given, codePage, "Title", "/out/setup.exe", &settings,
-                                         &error))
+        EXPECT_TRUE(ParseIdentityOptions(given, "Title", "/out/setup.exe", &settings, &error))
             << error;
         return settings;
     }

@@ -127,5 +127,44 @@ TEST(PackFileTime, InvalidFieldsAreShownAsSuchAndNotTurnedBack) {
     }
 }
 
+// SOURCE_DATE_EPOCH: an integer (negative too); outside 1980 to 2107 it is
+// clamped, and the range says which way.
+TEST(PackFileTime, EpochSecondsAreIntegersClampedToTheFormat) {
+    const struct {
+        const char* text;
+        bool ok;
+        TimeRange range;
+        const char* shown;
+    } cases[] = {
+        {"1700000000", true, TimeRange::Within, "2023-11-14 22:13:20"},
+        {"315532800", true, TimeRange::Within, "1980-01-01 00:00:00"},
+        {"315532799", true, TimeRange::BeforeEarliest, "1980-01-01 00:00:00"},
+        {"0", true, TimeRange::BeforeEarliest, "1980-01-01 00:00:00"},
+        {"-86400", true, TimeRange::BeforeEarliest, "1980-01-01 00:00:00"},
+        {"4354819199", true, TimeRange::Within, "2107-12-31 23:59:58"},
+        {"4354819200", true, TimeRange::AfterLatest, "2107-12-31 23:59:58"},
+        {"123456789012345678901234567890", true, TimeRange::AfterLatest, "2107-12-31 23:59:58"},
+        {"-123456789012345678901234567890", true, TimeRange::BeforeEarliest, "1980-01-01 00:00:00"},
+        {"", false, TimeRange::Within, ""},
+        {"-", false, TimeRange::Within, ""},
+        {"@1700000000", false, TimeRange::Within, ""},
+        {"1700000000.5", false, TimeRange::Within, ""},
+        {" 1700000000", false, TimeRange::Within, ""},
+        {"2024-01-01", false, TimeRange::Within, ""},
+    };
+    for (const auto& c : cases) {
+        uint16_t date = 0, time = 0;
+        TimeRange range = TimeRange::Within;
+        std::string error;
+        ASSERT_EQ(ParseEpochSeconds(c.text, &date, &time, &range, &error), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_NE(error.find("it must be an integer"), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(range, c.range) << c.text;
+        EXPECT_EQ(FormatDosDateTime(date, time), c.shown) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace sfx::pack
