@@ -210,31 +210,89 @@ bool ManifestsParsedAsXml() { return false; }
 
 namespace {
 
-std::string ScanLevel(const std::string& manifest) {
+// How often an attribute's name stands in [from, to) behind a blank, where
+// an attribute's name may stand (or inside another attribute's value).
+size_t CountNames(const std::string& text, size_t from, size_t to, const char* name) {
+    size_t count = 0;
+    const size_t length = std::strlen(name);
+    for (size_t at = text.find(name, from); at != std::string::npos && at + length <= to;
+         at = text.find(name, at + 1)) {
+        if (at > 0 && IsSpace(text[at - 1])) ++count;
+    }
+    return count;
+}
+
+// How often the name stands anywhere but in an end tag.
+size_t CountOpening(const std::string& text, const char* name) {
+    size_t count = 0;
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        size_t start = at;
+        while (start > 0 && IsNameChar(text[start - 1])) --start;
+        if (start >= 2 && text.compare(start - 2, 2, "</") == 0) continue;
+        ++count;
+    }
+    return count;
+}
+
+// Without a parser the text scan is trusted only where nothing can mislead
+// it: no comment, CDATA section or document type, one requestedExecutionLevel
+// tag, and inside it each of the two attributes' names at most once (a
+// second "level" would stand in another attribute's value). Anything else is
+// refused rather than read or edited in the wrong place.
+bool ScanManifest(const std::string& manifest, ManifestRequest* request, std::string* error) {
+    *request = ManifestRequest();
+    static const char kCannot[] =
+        "this build of sfxpack has no XML parser and cannot read this application manifest "
+        "unambiguously (";
+    if (manifest.find("<!") != std::string::npos) {
+        *error = std::string(kCannot) + "it holds a comment, CDATA or a document type)";
+        return false;
+    }
     size_t tagEnd = 0;
     const size_t tag = FindElement(manifest, "requestedExecutionLevel", &tagEnd);
+    if (CountOpening(manifest, "requestedExecutionLevel") > (tag == std::string::npos ? 0 : 1)) {
+        *error = std::string(kCannot) + "requestedExecutionLevel appears more than once)";
+        return false;
+    }
+    if (tag == std::string::npos) return true;
+    if (CountNames(manifest, tag, tagEnd, "level") > 1 ||
+        CountNames(manifest, tag, tagEnd, "uiAccess") > 1) {
+        *error = std::string(kCannot) + "its requestedExecutionLevel element names an attribute twice)";
+        return false;
+    }
+    request->requested = true;
     size_t value = 0;
     size_t length = 0;
-    if (tag == std::string::npos || !FindAttribute(manifest, tag, tagEnd, "level", &value, &length)) {
-        return std::string();
+    if (FindAttribute(manifest, tag, tagEnd, "level", &value, &length)) {
+        request->level = manifest.substr(value, length);
     }
-    return manifest.substr(value, length);
+    if (FindAttribute(manifest, tag, tagEnd, "uiAccess", &value, &length)) {
+        request->uiAccess = manifest.substr(value, length);
+    }
+    return true;
 }
 
 }  // namespace
 
 bool ReadManifestRequest(const std::string& manifest, ManifestRequest* request,
                          std::string* error) {
-    (void)error;
-    *request = ManifestRequest();
-    request->level = ScanLevel(manifest);
-    request->requested = !request->level.empty();
-    return true;
+    return ScanManifest(manifest, request, error);
 }
 
 bool SetExecutionLevel(const std::string& manifest, ExecutionLevel level, std::string* out,
                        std::string* error) {
-    return EditLevel(manifest, level, out, error);
+    ManifestRequest before;
+    if (!ScanManifest(manifest, &before, error)) return false;
+    if (!EditLevel(manifest, level, out, error)) return false;
+    ManifestRequest after;
+    std::string why;
+    if (!ScanManifest(*out, &after, &why) || after.level != ManifestLevelName(level) ||
+        after.uiAccess != (before.requested ? before.uiAccess : "false")) {
+        *error = "the level cannot be set in this application manifest without rewriting it (its "
+                 "requestedExecutionLevel element is written in a form the packer does not edit)";
+        return false;
+    }
+    return true;
 }
 
 #endif

@@ -36,8 +36,9 @@ bool ReadManifestRequest(const std::string& manifest, ManifestRequest* request,
                          std::string* error);
 
 // Whether this build parses manifests as XML. The mingw builds have no XML
-// parser: they find the level by a text scan, which a commented-out element
-// can mislead, and read no uiAccess.
+// parser: they scan the text, and refuse (as not read) a manifest where a
+// scan could be misled: a comment, CDATA, a second element or a second
+// attribute name inside it.
 bool ManifestsParsedAsXml();
 
 // The value of the level attribute; empty when the manifest requests none

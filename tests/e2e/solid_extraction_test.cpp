@@ -186,22 +186,23 @@ TEST(SolidExtraction, FailureCodes) {
              FixSolidTableCrc(image, payload);
          },
          {"Extract mislukt: return van extract=-7"}, 7, {}},
-        {"stream damaged at its start: the first file fails", two,
+        {"stream damaged at its start: the first file fails and the clean-up removes it", two,
          [](std::vector<uint8_t>* image, const SolidLayout& l, size_t payload) {
              (*image)[payload + l.streamOffset[1]] = 0x03;  // no such chunk
          },
-         {DecompressFailed("A.TXT")}, 14, {"A.TXT"}},
-        {"a file's bytes damaged: it fails its CRC-32 and stays, with the earlier files", two,
+         {DecompressFailed("A.TXT")}, 14, {}},
+        {"a file's bytes damaged: it fails its CRC-32; the clean-up removes it and the earlier files",
+         two,
          [](std::vector<uint8_t>* image, const SolidLayout& l, size_t payload) {
              (*image)[payload + l.streamOffset[1] + 3 + 5] ^= 0x20;  // "bravo" -> "Bravo"
          },
-         {DecompressFailed("SUB\\B.TXT")}, 14, {"A.TXT", "SUB\\", "SUB\\B.TXT"}},
+         {DecompressFailed("SUB\\B.TXT")}, 14, {}},
         {"stream shorter than its files", two,
          [](std::vector<uint8_t>* image, const SolidLayout& l, size_t payload) {
              // One chunk's size cut by one: the stream ends inside the last file.
              (*image)[payload + l.streamOffset[1] + 2] -= 1;
          },
-         {DecompressFailed("SUB\\B.TXT")}, 14, {"A.TXT", "SUB\\", "SUB\\B.TXT"}},
+         {DecompressFailed("SUB\\B.TXT")}, 14, {}},
         {"a folder whose parent is a file", {{"A.TXT", "a"}, {"A.TXT\\B\\C.TXT", "c"}}, nullptr,
          {"Kon directory %WA.TXT\\B niet aanmaken.", "Extract mislukt: return van extract=-13"}, 13, {}},
         {"a file of the name that is read-only stays as it was",

@@ -98,4 +98,41 @@ TEST(ManifestLevelTest, EditsOnlyTheRealAttribute) {
 }
 
 }  // namespace
+// A build without an XML parser reads and edits only what a text scan cannot
+// mistake: comments, CDATA, a second element or a second "level" inside the
+// element are refused, never read as the level (checked in the Windows build
+// of these tests; the Linux build parses).
+TEST(ManifestLevelTest, WithoutAParserOnlyUnambiguousManifestsAreReadOrEdited) {
+    if (ManifestsParsedAsXml()) GTEST_SKIP() << "this build parses manifests as XML";
+    const char* refused[] = {
+        "<assembly><!-- <requestedExecutionLevel level=\"asInvoker\"/> -->"
+        "<trustInfo><requestedExecutionLevel level=\"requireAdministrator\"/></trustInfo></assembly>",
+        "<assembly><requestedExecutionLevel note='x level=\"asInvoker\"' "
+        "level=\"requireAdministrator\"/></assembly>",
+        "<assembly><description><![CDATA[<requestedExecutionLevel level=\"asInvoker\"/>]]>"
+        "</description></assembly>",
+        "<assembly><requestedExecutionLevel level=\"asInvoker\"/>"
+        "<requestedExecutionLevel level=\"requireAdministrator\"/></assembly>",
+    };
+    for (const char* manifest : refused) {
+        ManifestRequest request;
+        std::string error, out;
+        EXPECT_FALSE(ReadManifestRequest(manifest, &request, &error)) << manifest;
+        EXPECT_NE(error.find("no XML parser"), std::string::npos) << error;
+        EXPECT_FALSE(SetExecutionLevel(manifest, ExecutionLevel::AsInvoker, &out, &error)) << manifest;
+    }
+    ManifestRequest request;
+    std::string error, out;
+    const char* plain =
+        "<assembly><requestedExecutionLevel level='highestAvailable' uiAccess='true'>"
+        "</requestedExecutionLevel></assembly>";
+    ASSERT_TRUE(ReadManifestRequest(plain, &request, &error)) << error;
+    EXPECT_EQ(request.level, "highestAvailable");
+    EXPECT_EQ(request.uiAccess, "true");
+    ASSERT_TRUE(SetExecutionLevel(plain, ExecutionLevel::RequireAdministrator, &out, &error)) << error;
+    ASSERT_TRUE(ReadManifestRequest(out, &request, &error)) << error;
+    EXPECT_EQ(request.level, "requireAdministrator");
+    EXPECT_EQ(request.uiAccess, "true");
+}
+
 }  // namespace sfx::pack

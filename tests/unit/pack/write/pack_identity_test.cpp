@@ -102,16 +102,23 @@ TEST_F(PackIdentityTest, ListShowsTheStubsTextsEscapedAndItsRealRequest) {
     {
         std::FILE* out = std::fopen(listed.c_str(), "w");
         ASSERT_NE(out, nullptr);
-        EXPECT_TRUE(ListInstaller(tmp_ / "a.exe", out, &error)) << error;
+        const bool listedWell = ListInstaller(tmp_ / "a.exe", out, &error);
         std::fclose(out);
+        if (!ManifestsParsedAsXml()) {
+            // Without a parser a manifest with a comment is refused, never
+            // misread as asking for the commented-out level.
+            EXPECT_FALSE(listedWell);
+            EXPECT_NE(error.find("no XML parser"), std::string::npos) << error;
+            return;
+        }
+        EXPECT_TRUE(listedWell) << error;
     }
     const std::vector<uint8_t> bytes = ReadBytes(listed);
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(text.find('\x1B'), std::string::npos) << text;
-    std::vector<const char*> lines = {"  \xC5\x83omp\\x1B[2Jany", "Korvane\\u202E"};
-    if (ManifestsParsedAsXml()) {
-        lines.insert(lines.end(), {"execution level requireAdministrator", "ui access       true"});
-    }
+    const std::vector<const char*> lines = {"  \xC5\x83omp\\x1B[2Jany", "Korvane\\u202E",
+                                            "execution level requireAdministrator",
+                                            "ui access       true"};
     for (const char* line : lines) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
