@@ -72,10 +72,21 @@ StubProcess::StubProcess(const std::string& exe, const RunOptions& options) {
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
-    startTick_ = GetTickCount();
-    if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, env.data(),
-                        options.cwd.empty() ? nullptr : cwd.c_str(), &si, &pi)) {
-        ADD_FAILURE() << "cannot start " << commandLine << ": error " << GetLastError();
+    // wine64 now and then refuses a start with ERROR_INTERNAL_ERROR (1359)
+    // while other tests start programs in the same prefix; that start is
+    // tried again. Any other failure is the test's.
+    bool started = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) Sleep(200);
+        startTick_ = GetTickCount();
+        started = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, env.data(),
+                                 options.cwd.empty() ? nullptr : cwd.c_str(), &si, &pi) != 0;
+        error = started ? 0 : GetLastError();
+        if (!started && error != ERROR_INTERNAL_ERROR) break;
+    }
+    if (!started) {
+        ADD_FAILURE() << "cannot start " << commandLine << ": error " << error;
         return;
     }
     CloseHandle(pi.hThread);
