@@ -25,3 +25,10 @@ function(sfx_windows_program target)
     -static -static-libgcc -static-libstdc++
     -Wl,--gc-sections -Wl,--no-insert-timestamp)
 endfunction()
+
+# sfxpack's release build on Linux is hardened as Debian's own packages are
+# (lintian asks for both).
+if(SFX_RELEASE AND NOT WIN32)
+  add_compile_definitions(_FORTIFY_SOURCE=2)
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()
