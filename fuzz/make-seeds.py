@@ -167,9 +167,17 @@ def text_resource_seeds():
                            (1, 0x80, "OK")]))
 
 
+def texts_file_seeds():
+    write("texts_file", "vendor.txt",
+          "\ufeff# vendor\r\ncaption = MyApp Setup\r\nconfirm_install = Install %s?\r\n"
+          "[de]\nprogress_text = Bitte warten, MyApp wird entpackt\n"
+          "cannot_create_file = Kann %s nicht anlegen (%d)\n".encode("utf-8"))
+
+
 if __name__ == "__main__":
     zip_seeds()
     config_seeds()
     record_seeds()
     installer_seeds()
     text_resource_seeds()
+    texts_file_seeds()
