@@ -20,7 +20,14 @@ namespace sfx {
 
 namespace {
 
-void CleanUp(StubRun& run) { CleanupPayload(run.StubInstance, run.WorkDir, run.WorkDirCreated); }
+// Deletes what the run extracted, but only while WorkDir still names the
+// directory the run holds: a path that now leads elsewhere is not walked.
+// Then the hold ends, and the directory goes when it is empty.
+void CleanUp(StubRun& run) {
+    if (!run.WorkDirHold.valid()) return;
+    if (WorkDirIsHeld(run.WorkDirHold, run.WorkDir)) CleanupPayload(run.StubInstance, run.WorkDir);
+    RemoveHeldWorkDir(run.WorkDirHold, run.WorkDir);
+}
 
 // Windows is logging off or shutting down while the window exists.
 void CleanUpAtEndSession(void* run) { CleanUp(*static_cast<StubRun*>(run)); }
@@ -85,12 +92,20 @@ void LaunchSetup(StubRun& run) {
     char commandLine[kSetupCommandLineSize];
     Failure failure;
     bool started = false;
-    if (BuildSetupCommandLine(run.WorkDir, run.Block.SetupCommand, run.StubArgc, run.StubArgv,
-                              commandLine, sizeof(commandLine))) {
-        started = RunAndWait(commandLine, run.Window.ProgressWindow, &run.LastSetupRun, &failure);
+    char msiexec[MAX_PATH];
+    MsiexecPath(msiexec, sizeof(msiexec));
+    // Refused rather than cut (a cut command line starts something else), and
+    // a batch file's argument that cmd.exe would run as a command is refused.
+    const unsigned long built =
+        BuildSetupCommandLine(run.WorkDir, run.Block.SetupCommand, run.StubArgc, run.StubArgv,
+                              commandLine, sizeof(commandLine), msiexec);
+    if (built != kSetupLineBuilt) {
+        SetupNotStarted(&run.LastSetupRun, &failure, built);
+    } else if (!WorkDirIsHeld(run.WorkDirHold, run.WorkDir)) {
+        // The path would start a program from somewhere else.
+        SetupNotStarted(&run.LastSetupRun, &failure, ERROR_ACCESS_DENIED);
     } else {
-        // Refused rather than cut: a cut command line starts something else.
-        SetupNotStarted(&run.LastSetupRun, &failure, ERROR_BUFFER_OVERFLOW);
+        started = RunAndWait(commandLine, run.Window.ProgressWindow, &run.LastSetupRun, &failure);
     }
     CleanUp(run);
     if (!started) ReportFailure(run, failure);
@@ -121,7 +136,7 @@ OutcomeCode RunInstall(StubRun& run) {
     if (opened != kOutcomeSuccess) return opened;
     Failure failure;
     const OutcomeCode extracted =
-        ExtractRecords(self, run.Block, run.WorkDir, run.Window, &failure);
+        ExtractRecords(self, run.Block, run.WorkDir, run.WorkDirHold, run.Window, &failure);
     if (extracted != kOutcomeSuccess) {
         // A failure's own message comes while the window is still shown,
         // before the outcome's.
@@ -152,14 +167,28 @@ int StubMain(HINSTANCE instance, int argc, char** argv) {
     run.Messages.Language = ChooseTextLanguage(instance);
     InitProgressWindow(instance, &run.Window, run.Messages.Language);
     ParseOptions(argc, argv, &run.Options);
+    char refusedLogPath[MAX_PATH] = {};
     if (run.Options.SilentMode) {
-        InitSilentLog(instance, run.Options.LogFilePath, sizeof(run.Options.LogFilePath));
+        run.LogFile = FileHandle(InitSilentLog(instance, run.Options.LogFilePath,
+                                               sizeof(run.Options.LogFilePath), refusedLogPath));
     }
     run.Messages.Instance = instance;
     run.Messages.SilentMode = run.Options.SilentMode;
-    run.Messages.LogFilePath = run.Options.LogFilePath;
+    run.Messages.LogFile = run.LogFile.get();
+    // The log asked for is not the one written: its first line says so.
+    if (refusedLogPath[0] != '\0') {
+        ReportStringMessage(run.Messages, nullptr, MB_OK, IDS_CANNOT_OPEN_FILE, refusedLogPath);
+    }
 
     run.WorkDirCreated = ChooseWorkDir(run.WorkDir);
+    if (run.WorkDirCreated) {
+        run.WorkDirHold = HoldWorkDir(run.WorkDir);
+        // Unheld, it could be swapped at any moment: it is given up.
+        if (!run.WorkDirHold.valid() || !WorkDirIsHeld(run.WorkDirHold, run.WorkDir)) {
+            RemoveHeldWorkDir(run.WorkDirHold, run.WorkDir);
+            run.WorkDirCreated = false;
+        }
+    }
     if (!run.WorkDirCreated) {
         // Without a directory of its own the stub would extract into, and
         // later delete from, whatever directory is current: it stops here.

@@ -10,6 +10,7 @@
 #include "ui/progress_window.h"
 #include "win32/messages.h"
 #include "workarea/workdir.h"
+#include "workarea/workdir_hold.h"
 
 namespace sfx {
 
@@ -20,13 +21,16 @@ struct StubRun {
     // The argument vector as the C runtime split it; argument 0 is the stub.
     int StubArgc = 0;
     char** StubArgv = nullptr;
-    // Where messages go: boxes, or the log in silent mode.
+    // Where messages go: boxes, or the log in silent mode, open for the run.
     MessageSink Messages;
+    FileHandle LogFile;
 
     // The working directory with its closing backslash; empty when none.
     char WorkDir[kWorkDirSize] = {};
     // True when this run created WorkDir.
     bool WorkDirCreated = false;
+    // WorkDir held open from its creation to the clean-up.
+    FileHandle WorkDirHold;
 
     // The configuration block, and the password that the gate compares.
     ConfigBlock Block = {};

@@ -19,7 +19,7 @@ bool DeleteWindowPresent() { return FindWindowA(kDeleteWindowClass, nullptr) != 
 // shell32 is loaded only for this rare start: it is a known DLL, and the
 // search is restricted to the system directory anyway, so it comes from
 // there.
-bool SystemShellExecute(HWND owner, const char* program, const char* parameters,
+bool SystemShellExecute(HWND owner, const char* program, const char* parameters, HKEY classKey,
                         HANDLE* process) {
     using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
     const HMODULE shell = LoadLibraryA("shell32.dll");
@@ -30,6 +30,10 @@ bool SystemShellExecute(HWND owner, const char* program, const char* parameters,
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    if (classKey != nullptr) {
+        info.fMask |= SEE_MASK_CLASSKEY;
+        info.hkeyClass = classKey;
+    }
     info.hwnd = owner;
     info.lpFile = program;
     info.lpParameters = parameters;
@@ -39,9 +43,64 @@ bool SystemShellExecute(HWND owner, const char* program, const char* parameters,
     return true;
 }
 
+bool RunsElevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    DWORD elevated = 0;
+    DWORD length = 0;
+    // TokenElevation (20) does not exist before Vista: the call fails there.
+    const BOOL ok = GetTokenInformation(token, static_cast<TOKEN_INFORMATION_CLASS>(20),
+                                        &elevated, sizeof(elevated), &length);
+    CloseHandle(token);
+    return ok && elevated != 0;
+}
+
+// Reads HKLM\Software\Classes\<.ext> for the class name, then opens that
+// class there; an extension key without a class name is the class itself.
+HKEY MachineClassOf(const char* program) {
+    const char* dot = nullptr;
+    for (const char* p = program; *p != '\0'; ++p) {
+        if (*p == '.') dot = p;
+        if (*p == '\\') dot = nullptr;
+    }
+    if (dot == nullptr) return nullptr;
+    char key[MAX_PATH];
+    if (lstrlenA(dot) > 64) return nullptr;
+    wsprintfA(key, "Software\\Classes\\%s", dot);
+    HKEY extension = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &extension) != ERROR_SUCCESS) {
+        return nullptr;
+    }
+    char className[128];
+    DWORD type = 0;
+    DWORD size = sizeof(className) - 1;
+    const LONG read = RegQueryValueExA(extension, nullptr, nullptr, &type,
+                                       reinterpret_cast<BYTE*>(className), &size);
+    if (read != ERROR_SUCCESS || type != REG_SZ || size <= 1) return extension;
+    RegCloseKey(extension);
+    className[size] = '\0';
+    wsprintfA(key, "Software\\Classes\\%s", className);
+    HKEY machineClass = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &machineClass) != ERROR_SUCCESS) {
+        return nullptr;
+    }
+    return machineClass;
+}
+
 }  // namespace
 
-const LaunchCalls kSystemLaunchCalls = {CreateProcessA, SystemShellExecute};
+const LaunchCalls kSystemLaunchCalls = {CreateProcessA, SystemShellExecute, RunsElevated,
+                                        MachineClassOf};
+
+void MsiexecPath(char* out, UINT size) {
+    static const char kName[] = "\\msiexec.exe";
+    const UINT length = GetSystemDirectoryA(out, size);
+    if (length == 0 || length + sizeof(kName) > size) {
+        lstrcpynA(out, kName + 1, static_cast<int>(size));
+        return;
+    }
+    lstrcpyA(out + length, kName);
+}
 
 bool SetupNotStarted(SetupRun* run, Failure* failure, DWORD error) {
     run->state = SetupRunState::NotStarted;
@@ -77,9 +136,16 @@ bool RunAndWaitWith(const char* commandLine, HWND window, SetupRun* run, Failure
         // Windows asks for consent here where the program needs it, and a
         // document opens with its registered program. A document handed to
         // a program that was running already leaves no process to wait for.
-        if (!calls.shellExecute(window, program, parameters, &process.hProcess)) {
-            return SetupNotStarted(run, failure, GetLastError());
+        HKEY classKey = nullptr;
+        if (error != 740 && calls.elevated()) {
+            classKey = calls.machineClassOf(program);
+            if (classKey == nullptr) return SetupNotStarted(run, failure, ERROR_NO_ASSOCIATION);
         }
+        const bool opened =
+            calls.shellExecute(window, program, parameters, classKey, &process.hProcess);
+        const DWORD shellError = GetLastError();
+        if (classKey != nullptr) RegCloseKey(classKey);
+        if (!opened) return SetupNotStarted(run, failure, shellError);
     }
     ShowWindow(window, SW_HIDE);
     run->state = SetupRunState::CodeUnknown;

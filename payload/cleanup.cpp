@@ -10,7 +10,7 @@
 
 namespace sfx {
 
-OutcomeCode CleanupPayload(HINSTANCE instance, const char* WorkDir, bool WorkDirCreated) {
+OutcomeCode CleanupPayload(HINSTANCE instance, const char* WorkDir) {
     // Without a working directory of its own every path would be relative
     // to the current directory: delete nothing then.
     if (WorkDir[0] == '\0') return kOutcomeSuccess;
@@ -39,14 +39,6 @@ OutcomeCode CleanupPayload(HINSTANCE instance, const char* WorkDir, bool WorkDir
         self.Skip(head.DataSize);
     }
     self.Close();
-
-    if (WorkDirCreated) {
-        SetCurrentDirectoryA("c:\\");
-        char dir[kWorkDirSize];
-        lstrcpynA(dir, WorkDir, sizeof(dir));
-        RemoveBackslash(dir);
-        RemoveDirectoryA(dir);
-    }
     return kOutcomeSuccess;
 }
 

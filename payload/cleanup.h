@@ -9,8 +9,9 @@ namespace sfx {
 
 // Deletes every record's file below WorkDir (the working directory with its
 // closing backslash; empty when the run has none, and then nothing is
-// deleted) and the record's directory chain, then WorkDir itself when this
-// run created it. Returns the outcome of reading the block and the records.
-OutcomeCode CleanupPayload(HINSTANCE instance, const char* WorkDir, bool WorkDirCreated);
+// deleted) and the record's directory chain. WorkDir itself goes with the
+// handle that holds it (workarea/workdir_hold.h). Returns the outcome of
+// reading the block and the records.
+OutcomeCode CleanupPayload(HINSTANCE instance, const char* WorkDir);
 
 }  // namespace sfx

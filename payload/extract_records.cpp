@@ -11,6 +11,7 @@
 #include "win32/file_stream.h"
 #include "win32/path_helpers.h"
 #include "workarea/dir_chain.h"
+#include "workarea/workdir_hold.h"
 
 namespace sfx {
 
@@ -126,10 +127,14 @@ OutcomeCode ExtractRecord(ReadStream& self, size_t prefixLength, const char* Wor
 }  // namespace
 
 OutcomeCode ExtractRecords(ReadStream& self, const ConfigBlock& block, const char* WorkDir,
-                           ProgressWindowState& window, Failure* failure) {
+                           const FileHandle& hold, ProgressWindowState& window,
+                           Failure* failure) {
     window.Progress->ChunksDone = 0;
     const size_t prefixLength = std::strlen(block.PathPrefix);
     for (int32_t i = 0; i < block.RecordCount; ++i) {
+        if (!WorkDirIsHeld(hold, WorkDir)) {
+            return Fail(failure, kOutcomeDirChainFailed, IDS_CANNOT_CREATE_DIR, WorkDir);
+        }
         const OutcomeCode outcome = ExtractRecord(self, prefixLength, WorkDir, window, failure);
         if (outcome != kOutcomeSuccess) return outcome;
     }

@@ -19,7 +19,10 @@ namespace sfx {
 // for -13, message 5 with the temporary archive and the error number or
 // message 6 with the archive for -8 (self is closed then), and the record's
 // file as Path for -14.
+// Before each record, WorkDir must still name the directory that hold holds;
+// when it does not, the walk ends with -13 and message 9 naming WorkDir.
 OutcomeCode ExtractRecords(ReadStream& self, const ConfigBlock& block, const char* WorkDir,
-                           ProgressWindowState& window, Failure* failure);
+                           const FileHandle& hold, ProgressWindowState& window,
+                           Failure* failure);
 
 }  // namespace sfx

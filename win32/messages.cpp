@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "res/resource_ids.h"
+#include "win32/log_path.h"
 #include "win32/path_helpers.h"
 #include "win32/text_language.h"
 
@@ -13,35 +14,93 @@ namespace {
 
 constexpr char kDefaultLogName[] = "SETUP.LOG";
 
-// Opens the log, shared for reading and writing, without following a link.
-// A link, or a file with more than one name (a hard link to a file elsewhere,
-// perhaps one that only an administrator may write), is not written: an
-// elevated run would write there on someone else's behalf. The run then has
-// no log; its exit code still tells the outcome.
-HANDLE OpenLogFile(const char* logPath, DWORD access) {
-    HANDLE file = CreateFileA(logPath, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                              nullptr);
+// Bounded buffers for wide paths: the log path is at most 259 characters,
+// and the long form of its levels may be longer than the short.
+constexpr DWORD kWidePathSize = 1024;
+
+template <typename Fn>
+Fn Kernel32Call(const char* name) {
+    return reinterpret_cast<Fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+// True when the path that the system reached for file is the one asked for:
+// asked made full and long, compared without regard to case. The system's
+// answer has its \\?\ (or \\?\UNC\) prefix dropped. Systems without
+// GetFinalPathNameByHandleW (before Vista) pass.
+bool FinalPathIs(HANDLE file, const char* asked) {
+    using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    const auto finalPath = Kernel32Call<FinalPathFn>("GetFinalPathNameByHandleW");
+    if (finalPath == nullptr) return true;
+    static wchar_t reached[kWidePathSize];
+    static wchar_t wide[kWidePathSize];
+    static wchar_t full[kWidePathSize];
+    const DWORD reachedLength = finalPath(file, reached, kWidePathSize, 0);
+    if (reachedLength == 0 || reachedLength >= kWidePathSize) return false;
+    if (MultiByteToWideChar(CP_ACP, 0, asked, -1, wide, kWidePathSize) == 0) return false;
+    const DWORD fullLength = GetFullPathNameW(wide, kWidePathSize, full, nullptr);
+    if (fullLength == 0 || fullLength >= kWidePathSize) return false;
+    const DWORD longLength = GetLongPathNameW(full, wide, kWidePathSize);
+    if (longLength == 0 || longLength >= kWidePathSize) return false;
+    wchar_t* system = reached;
+    if (reachedLength > 4 && system[0] == L'\\' && system[1] == L'\\' && system[2] == L'?' &&
+        system[3] == L'\\') {
+        system += 4;
+        if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, system, 4, L"UNC\\", 4) ==
+            CSTR_EQUAL) {
+            system += 2;
+            system[0] = L'\\';
+        }
+    }
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, system, -1, wide, -1) == CSTR_EQUAL;
+}
+
+// Marks the open file for deletion when its handle closes (Vista and later,
+// like the check that calls for it).
+void DeleteThroughHandle(HANDLE file) {
+    using SetInfoFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+    const auto setInfo = Kernel32Call<SetInfoFn>("SetFileInformationByHandle");
+    if (setInfo == nullptr) return;
+    BOOLEAN deleteFile = TRUE;
+    setInfo(file, 4 /* FileDispositionInfo */, &deleteFile, sizeof(deleteFile));
+}
+
+// Opens the log, shared for reading and writing, without following a link in
+// its last level. A link, or a file with more than one name (a hard link to
+// a file elsewhere, perhaps one that only an administrator may write), is not
+// written: an elevated run would write there on someone else's behalf; nor
+// is a file reached through a link in a folder above it.
+HANDLE OpenLogFile(const char* logPath) {
+    HANDLE file = CreateFileA(logPath, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return file;
+    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks > 1 ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
         CloseHandle(file);
         return INVALID_HANDLE_VALUE;
     }
+    if (!FinalPathIs(file, logPath)) {
+        // What was created through the link goes again, through the handle.
+        if (created) DeleteThroughHandle(file);
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Emptied only once it has shown to be a file of its own.
+    SetEndOfFile(file);
     return file;
 }
 
-// Appends one line to the log. The file is opened for this one write, so
-// each line is on disk at once.
-void AppendLogLine(const char* logPath, const char* text) {
-    HANDLE file = OpenLogFile(logPath, FILE_APPEND_DATA);
-    if (file == INVALID_HANDLE_VALUE) return;
+// Appends one line to the log, which stays open for the whole run: its path
+// is checked once and cannot lead elsewhere later.
+void AppendLogLine(HANDLE file, const char* text) {
+    if (file == INVALID_HANDLE_VALUE || file == nullptr) return;
     SetFilePointer(file, 0, nullptr, FILE_END);
     DWORD written = 0;
     WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
     WriteFile(file, "\r\n", 2, &written, nullptr);
-    CloseHandle(file);
 }
 
 // The directory part of the stub's own path, with its closing backslash.
@@ -74,17 +133,18 @@ bool SetLogPath(char* logPath, size_t logPathSize, const char* dir, const char* 
 int ReportMessage(const MessageSink& sink, HWND owner, const char* text, const char* caption,
                   UINT type) {
     if (!sink.SilentMode) return MessageBoxA(owner, text, caption, type);
-    AppendLogLine(sink.LogFilePath, text);
+    AppendLogLine(sink.LogFile, text);
     return IDOK;
 }
 
-void InitSilentLog(HINSTANCE instance, char* logPath, size_t logPathSize) {
+HANDLE InitSilentLog(HINSTANCE instance, char* logPath, size_t logPathSize, char* refusedPath) {
+    refusedPath[0] = '\0';
     // The log path is at most MAX_PATH bytes with its terminator.
     if (logPathSize > MAX_PATH) logPathSize = MAX_PATH;
     char ownDir[MAX_PATH];
     const bool haveOwnDir = GetOwnDirectory(instance, ownDir);
     bool placed = false;
-    if (logPath[0] != '\0') {
+    if (logPath[0] != '\0' && !IsRefusedLogPath(logPath)) {
         char dir[MAX_PATH];
         char name[MAX_PATH];
         SplitPath(logPath, dir, name, '\\');
@@ -99,18 +159,19 @@ void InitSilentLog(HINSTANCE instance, char* logPath, size_t logPathSize) {
             placed = SetLogPath(logPath, logPathSize, ownDir, value);
         }
     }
-    if (!placed) {
-        logPath[0] = '\0';
-        if (haveOwnDir && !SetLogPath(logPath, logPathSize, ownDir, kDefaultLogName)) {
-            logPath[0] = '\0';
-        }
-        if (logPath[0] == '\0') return;  // nowhere to log
+    if (placed) {
+        HANDLE file = OpenLogFile(logPath);
+        if (file != INVALID_HANDLE_VALUE) return file;
     }
-    // Emptied only once it has shown to be a file of its own.
-    HANDLE file = OpenLogFile(logPath, GENERIC_WRITE);
-    if (file == INVALID_HANDLE_VALUE) return;
-    SetEndOfFile(file);
-    CloseHandle(file);
+    // A path that was refused, or that could not be used, is named in the
+    // log at its default place. (A bare name too long to place is no fault
+    // of its spelling: the default takes its place without a word.)
+    if (placed || IsRefusedLogPath(logPath)) lstrcpynA(refusedPath, logPath, MAX_PATH);
+    if (!haveOwnDir || !SetLogPath(logPath, logPathSize, ownDir, kDefaultLogName)) {
+        logPath[0] = '\0';
+        return INVALID_HANDLE_VALUE;  // nowhere to log
+    }
+    return OpenLogFile(logPath);
 }
 
 int ReportStringMessage(const MessageSink& sink, HWND owner, UINT type, UINT stringId, ...) {

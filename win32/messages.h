@@ -14,12 +14,12 @@ constexpr size_t kFormattedMessageSize = 1025;
 
 // Where a run's messages go: the module whose string table holds them, the
 // language they are loaded in (0: as Windows finds them), and whether they
-// are shown or appended to the log file at LogFilePath.
+// are shown or appended to the open log file LogFile.
 struct MessageSink {
     HINSTANCE Instance = nullptr;
     WORD Language = 0;
     bool SilentMode = false;
-    const char* LogFilePath = "";
+    HANDLE LogFile = INVALID_HANDLE_VALUE;
 };
 
 // Shows a message box with no icon, or in silent mode appends text and CR LF
@@ -27,9 +27,14 @@ struct MessageSink {
 int ReportMessage(const MessageSink& sink, HWND owner, const char* text, const char* caption,
                   UINT type);
 
-// Completes the log path (logPathSize bytes, as given on the command line)
-// and creates the log file empty. Silent mode only.
-void InitSilentLog(HINSTANCE instance, char* logPath, size_t logPathSize);
+// Completes the log path (logPathSize bytes, as given on the command line),
+// creates the log file empty and returns it open for writing; the caller
+// closes it. A -f2 path that is refused by its spelling (win32/log_path.h),
+// that leads elsewhere through a link, or that cannot be opened is copied to
+// refusedPath (MAX_PATH bytes; empty otherwise) for message 6, and the log
+// goes to its default place, SETUP.LOG beside the executable. Returns
+// INVALID_HANDLE_VALUE when no log can be written. Silent mode only.
+HANDLE InitSilentLog(HINSTANCE instance, char* logPath, size_t logPathSize, char* refusedPath);
 
 // The pattern every message follows: string 1 as the caption, stringId as the
 // text, both in the sink's language, formatted with the arguments (%s and

@@ -74,6 +74,11 @@ bool ChainHasLink(const char* base, const char* chain, IsLinkFn isLink) {
     const size_t baseLength = std::strlen(base);
     if (baseLength >= MAX_PATH || std::strlen(chain) >= MAX_PATH) return true;
     char levelPath[2 * MAX_PATH];
+    // The base itself first: a working directory swapped for a link leads
+    // every level below it elsewhere.
+    std::memcpy(levelPath, base, baseLength + 1);
+    RemoveBackslash(levelPath);
+    if (isLink(levelPath)) return true;
     for (int32_t n = 1;; ++n) {
         const int32_t k = FindNthChar(chain, '\\', n);
         if (k == 0) return false;

@@ -32,8 +32,8 @@ bool IsDirWritable(const char* dir);
 // Tells whether a path is a link; IsReparsePoint, or a test's own.
 using IsLinkFn = bool (*)(const char* path);
 
-// True when a level of chain below base (base itself not included) is a
-// link by isLink. A chain too long to join counts as one.
+// True when base (without its closing backslash) or a level of chain below
+// it is a link by isLink. A chain too long to join counts as one.
 bool ChainHasLink(const char* base, const char* chain, IsLinkFn isLink = IsReparsePoint);
 
 // CreateDirChain with another directory-creating call in place of

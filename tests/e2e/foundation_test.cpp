@@ -92,9 +92,10 @@ TEST(SilentLog, BlockProblemsAreLoggedWithTheirCodes) {
         const RunResult r = RunStub(dir / "inst.exe", {{"-s"}, temp.dirPath()});
         EXPECT_EQ(ReadText(dir / "SETUP.LOG"), LogLine(c.line));
         EXPECT_EQ(r.exitCode, c.exitCode);
-        // Nothing was extracted. The clean-up stops at the same block check,
-        // so the empty working folder stays.
-        EXPECT_EQ(ListTree(temp.dirPath()), std::vector<std::string>{"~EXB0000\\"});
+        // Nothing was extracted, and the empty working folder goes as well:
+        // the clean-up stops at the same block check, but the folder's
+        // removal does not depend on the block.
+        EXPECT_EQ(ListTree(temp.dirPath()), std::vector<std::string>{});
     }
 }
 

@@ -1,5 +1,6 @@
-// A working directory closed to others, arguments kept whole, documents as
-// setup commands, and the silent log's refusal of links, end to end.
+// A working directory closed to others and held against swaps, arguments
+// kept whole, documents, packages and batch files as setup commands, and the
+// silent log's refusal of links and devices, end to end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,7 +21,7 @@ const std::string& RecorderBytes() {
 // back (the rules the stub follows for its setup program, written out here
 // once more on their own).
 std::string Quoted(const std::string& arg) {
-    if (arg.find_first_of(" \t\"") == std::string::npos) return arg;
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
     std::string out = "\"";
     size_t backslashes = 0;
     for (char c : arg) {
@@ -55,6 +56,9 @@ TEST(Security, ArgumentsReachTheSetupProgramWhole) {
         {"-s", "a\tb", "plain"},
         {"say \"hi\"", "C:\\My Dir\\", "C:\\no\\blank\\"},
         {"a\\\\\"b c", "\\\\server\\share name\\x"},
+        // An empty argument is one too; dropping it would shift the rest.
+        {"a", "", "b"},
+        {""},
     };
     Fixture f;
     pack::InstallerSettings s;
@@ -157,37 +161,6 @@ TEST(Security, DllPlantedBesideTheInstallerIsNotLoaded) {
     EXPECT_EQ(ReadText(mark), "");
 }
 
-// The Unix path of a Windows path, from Wine's own export.
-std::string UnixPathOf(const std::string& windowsPath) {
-    using ToUnixFn = char*(CDECL*)(const wchar_t*);
-    auto toUnix = reinterpret_cast<ToUnixFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (toUnix == nullptr) return std::string();
-    wchar_t wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH);
-    char* unixPath = toUnix(wide);
-    if (unixPath == nullptr) return std::string();
-    std::string out = unixPath;
-    HeapFree(GetProcessHeap(), 0, unixPath);
-    return out;
-}
-
-// Starts a Unix program (Wine starts ELF files as they are). Wine gives no
-// handle to wait on for it: the caller polls for its result.
-bool RunUnix(std::string commandLine) {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        ADD_FAILURE() << commandLine << ": error " << GetLastError();
-        return false;
-    }
-    if (process.hThread != nullptr) CloseHandle(process.hThread);
-    if (process.hProcess != nullptr) CloseHandle(process.hProcess);
-    return true;
-}
-
 // Wine shows a Unix symbolic link to a folder as a reparse point. A folder of
 // the working directory replaced by one while the setup program runs must
 // not lead the clean-up to delete what the link points to.
@@ -244,6 +217,158 @@ TEST(Security, SilentLogThatIsAHardLinkIsNotWritten) {
     const RunResult r = RunStub(f.exe(), f.Options({"-s", "-pfout"}));
     EXPECT_NE(r.exitCode, 0u);
     EXPECT_EQ(ReadText(target), "keep");
+}
+
+// The working folder swapped while the setup program runs: renamed, and a
+// link to another folder put in its place. The stub holds the folder, so a
+// rename from Windows is refused; one from Linux, which Wine cannot stop (on
+// NTFS the hold stops it), is caught by the check before the clean-up, which
+// then deletes nothing through the link.
+TEST(Security, WorkingFolderSwappedForALinkIsNotCleanedThrough) {
+    Fixture f;
+    const std::string victim = f.dir / "victim";
+    MakeDirs(victim + "\\DATA");
+    WriteBytes(victim + "\\REC.EXE", std::string("not the installer's"));
+    WriteBytes(victim + "\\DATA\\ONE.TXT", std::string("not the installer's either"));
+    pack::InstallerSettings s;
+    s.setupCommand = "REC.EXE";
+    WriteInstaller(f.exe(), s,
+                   {FileRecord("REC.EXE", RecorderBytes()), FileRecord("DATA\\ONE.TXT", "one")});
+
+    StubProcess stub(f.exe(), f.Options({"-s"}, {{"SFX_RECORDER_SLEEP", "4000"}}));
+    ASSERT_TRUE(stub.started());
+    const DWORD start = GetTickCount();
+    while (!FileExists(f.out()) && GetTickCount() - start < 60000) Sleep(50);
+    ASSERT_TRUE(FileExists(f.out()));
+    std::string workDir = FirstWorkDir(f.temp.dirPath());
+    workDir.pop_back();
+    const std::string workDirUnix = UnixPathOf(workDir);
+    const std::string aside = workDir + "-aside";
+    const bool renamedFromWindows = MoveFileA(workDir.c_str(), aside.c_str()) != FALSE;
+    EXPECT_FALSE(renamedFromWindows) << "the folder is not held";
+    if (!renamedFromWindows) {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        ASSERT_TRUE(RenameFromLinux(workDir, aside));
+    }
+    ASSERT_TRUE(LinkFromLinux(victim, workDir));
+    ASSERT_NE(GetFileAttributesA(workDir.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+
+    const RunResult r = stub.Wait(120000);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(ReadText(victim + "\\REC.EXE"), "not the installer's");
+    EXPECT_EQ(ReadText(victim + "\\DATA\\ONE.TXT"), "not the installer's either");
+    // The link goes before the scratch folders, so that their removal does
+    // not walk through it.
+    RunUnix("Z:\\bin\\rm " + workDirUnix);
+}
+
+// The -f2 log asked for through a folder that is a link to somewhere else is
+// not written there: the log goes beside the installer and says so.
+TEST(Security, LogPathThroughAFolderLinkIsNotWrittenThrough) {
+    Fixture f;
+    const std::string elsewhere = f.temp / "elsewhere";
+    MakeDirs(elsewhere);
+    ASSERT_TRUE(LinkFromLinux(elsewhere, f.dir / "linkdir"));
+    WriteInstaller(f.exe(), pack::InstallerSettings(), {FileRecord("A.TXT", "a")});
+    const std::string asked = f.dir / "linkdir\\x.log";
+    const RunResult r = RunStub(f.exe(), f.Options({"-s", "-f2" + asked}));
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_FALSE(FileExists(elsewhere + "\\x.log"));
+    EXPECT_EQ(ReadText(f.dir / "SETUP.LOG"), "Kon doelbestand " + asked + " niet openen.\r\n");
+    RunUnix("Z:\\bin\\rm " + UnixPathOf(f.dir.path()) + "/linkdir");
+}
+
+// Spellings that would write to a device or nowhere are refused with the
+// same sign instead of silently giving no log.
+TEST(Security, LogPathSpellingsThatNameNoFileAreRefused) {
+    Fixture f;
+    pack::InstallerSettings locked;
+    locked.password = "geheim";
+    WriteInstaller(f.exe(), locked, {FileRecord("A.TXT", "a")});
+    for (const std::string& asked :
+         {f.dir.path() + "/sub/x.log", std::string("nul.txt"), f.dir / "con.log"}) {
+        SCOPED_TRACE(asked);
+        DeleteFileA((f.dir / "SETUP.LOG").c_str());
+        const RunResult r = RunStub(f.exe(), f.Options({"-s", "-pfout", "-f2" + asked}));
+        EXPECT_EQ(r.exitCode, 11u);
+        EXPECT_EQ(ReadText(f.dir / "SETUP.LOG"), "Kon doelbestand " + asked +
+                                                     " niet openen.\r\n"
+                                                     "U heeft een onjuist wachtwoord ingevoerd.\r\n");
+    }
+}
+
+// A batch file as setup command gets its arguments through cmd.exe. One that
+// cmd would read as a second command is refused (message 4, exit 16); others
+// reach the program that the batch file starts whole.
+TEST(Security, BatchSetupProgramGetsNoCommandsOfTheCaller) {
+    Fixture f;
+    pack::InstallerSettings s;
+    s.setupCommand = "RUN.CMD";
+    WriteInstaller(f.exe(), s,
+                   {FileRecord("RUN.CMD", "@\"%~dp0REC.EXE\" %*\r\n"),
+                    FileRecord("REC.EXE", RecorderBytes())});
+    RunOptions refused = f.Options({"-s", "x&set>pwn.txt"});
+    refused.cwd = f.dir.dirPath();
+    RunResult r = RunStub(f.exe(), refused);
+    EXPECT_EQ(r.exitCode, 16u);
+    EXPECT_FALSE(FileExists(f.dir / "pwn.txt"));
+    EXPECT_FALSE(FileExists(f.out()));
+    EXPECT_EQ(ReadText(f.dir / "SETUP.LOG"), "WinExec mislukt: return=160\r\n");
+
+    r = RunStub(f.exe(), f.Options({"-s", "\"two words\"", "a,b", "k=v"}));
+    EXPECT_EQ(r.exitCode, 0u);
+    const auto rec = ReadRecorderOutput(f.out());
+    EXPECT_EQ(RecorderValue(rec, "argc"), "5");
+    EXPECT_EQ(RecorderValue(rec, "argv2"), "two words");
+    EXPECT_EQ(RecorderValue(rec, "argv3"), "a,b");
+    EXPECT_EQ(RecorderValue(rec, "argv4"), "k=v");
+}
+
+// The .msi extension pointed at the recorder for the time of one test, so
+// that a package opened by its association would reach the recorder.
+class MsiAssociationToRecorder {
+public:
+    MsiAssociationToRecorder() {
+        char value[256] = {};
+        LONG size = sizeof(value);
+        hadOld_ = RegQueryValueA(HKEY_CLASSES_ROOT, ".msi", value, &size) == ERROR_SUCCESS;
+        old_ = value;
+        Set(".msi", "SfxRecorderPackage");
+        Set("SfxRecorderPackage\\shell\\open\\command",
+            "\"" + FixturePath("recorder") + "\" \"%1\" %*");
+    }
+    ~MsiAssociationToRecorder() {
+        if (hadOld_) Set(".msi", old_);
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, "SfxRecorderPackage");
+    }
+
+private:
+    static void Set(const std::string& key, const std::string& value) {
+        ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(),
+                               static_cast<DWORD>(value.size())),
+                  ERROR_SUCCESS);
+    }
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+// A package is handed to msiexec from the system folder with the stub's
+// arguments, not to whatever program its extension is associated with
+// (which elsewhere may be the user's choice): the recorder, associated here,
+// is not started; Wine's msiexec refuses a package that is none with an
+// installer error (1627 in Wine 8), and that code passes through.
+TEST(Security, PackageStartsThroughSystemMsiexec) {
+    MsiAssociationToRecorder association;
+    Fixture f;
+    pack::InstallerSettings s;
+    s.setupCommand = "PRODUCT.MSI";
+    WriteInstaller(f.exe(), s, {FileRecord("PRODUCT.MSI", "not a package")});
+    const RunResult r = RunStub(f.exe(), f.Options({"-s", "/qn"}));
+    EXPECT_FALSE(FileExists(f.out()));
+    EXPECT_GE(r.exitCode, 1601u);
+    EXPECT_LE(r.exitCode, 1650u);
+    EXPECT_TRUE(WorkDirsIn(f.temp.dirPath()).empty());
 }
 
 }  // namespace

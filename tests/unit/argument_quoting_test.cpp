@@ -13,14 +13,15 @@ namespace {
 
 constexpr char kWorkDir[] = "C:\\TEMP\\~EXB0001\\";
 
-std::string Build(const std::vector<std::string>& args) {
+std::string Build(const std::vector<std::string>& args, const char* command = "APP.EXE") {
     std::vector<const char*> argv = {"C:\\DL\\INSTALL.EXE"};
     for (const std::string& a : args) argv.push_back(a.c_str());
     char out[kSetupCommandLineSize];
-    if (!BuildSetupCommandLine(kWorkDir, "APP.EXE", static_cast<int>(argv.size()), argv.data(),
-                               out, sizeof(out))) {
-        return "<refused>";
-    }
+    const unsigned long built = BuildSetupCommandLine(
+        kWorkDir, command, static_cast<int>(argv.size()), argv.data(), out, sizeof(out),
+        "C:\\WINDOWS\\system32\\msiexec.exe");
+    if (built == kSetupLineBatchOperator) return "<batch operator>";
+    if (built != kSetupLineBuilt) return "<refused>";
     return out;
 }
 
@@ -81,6 +82,9 @@ TEST(ArgumentQuoting, Table) {
         {{"\""}, "\"C:\\TEMP\\~EXB0001\\APP.EXE\" \"\\\"\""},
         // The password stays out however it is written.
         {{"-psecret word", "x y"}, "\"C:\\TEMP\\~EXB0001\\APP.EXE\" \"x y\""},
+        // An empty argument stays one, in its place.
+        {{"a", "", "b"}, "\"C:\\TEMP\\~EXB0001\\APP.EXE\" a \"\" b"},
+        {{""}, "\"C:\\TEMP\\~EXB0001\\APP.EXE\" \"\""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Build(c.args), c.expected) << c.args[0];
@@ -90,9 +94,67 @@ TEST(ArgumentQuoting, Table) {
 TEST(ArgumentQuoting, RuntimeReadsEachArgumentBack) {
     const std::vector<std::string> args = {
         "/DIR=C:\\Program Files\\App", "plain", "C:\\trail\\", "C:\\trail space\\",
-        "q\"uote",  "\\\\server\\share x", "a\\\\\"b", "\t", " ", "x\\"};
+        "q\"uote",  "\\\\server\\share x", "a\\\\\"b", "\t", " ", "x\\", ""};
     const std::vector<std::string> back = SplitLikeTheRuntime(Build(args));
     EXPECT_EQ(back, args);
+}
+
+// A batch file's arguments are read by cmd.exe, which runs what follows &, |
+// or a redirection, expands %VAR% and !VAR! and drops ^ even inside quotes.
+// Such an argument is refused; cmd's separators are quoted so that the
+// batch file gets the argument whole.
+TEST(ArgumentQuoting, BatchFileTable) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* expected;
+    };
+    const char* w = "\"C:\\TEMP\\~EXB0001\\INSTALL.CMD\"";
+    const Case cases[] = {
+        {{"/S", "C:\\A\\"}, "/S C:\\A\\"},
+        {{"x&set>pwn.txt"}, "<batch operator>"},
+        {{"a|b"}, "<batch operator>"},
+        {{"<in"}, "<batch operator>"},
+        {{"out>"}, "<batch operator>"},
+        {{"^"}, "<batch operator>"},
+        {{"%PATH%"}, "<batch operator>"},
+        {{"!X!"}, "<batch operator>"},
+        {{"say \"hi\""}, "<batch operator>"},
+        {{"line\nbreak"}, "<batch operator>"},
+        {{"ok", "then&bad"}, "<batch operator>"},
+        {{"two words", "a,b", "k=v", "x;y", "(p)"},
+         "\"two words\" \"a,b\" \"k=v\" \"x;y\" \"(p)\""},
+        {{""}, "\"\""},
+        // The password is never passed on, so it is not judged either.
+        {{"-pa&b", "/q"}, "/q"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"INSTALL.CMD", "install.bat /x"}) {
+            std::string expected = c.expected;
+            if (expected[0] != '<') {
+                const bool bat = command[8] == 'b';
+                expected = std::string(bat ? "\"C:\\TEMP\\~EXB0001\\install.bat\"" : w) + " " +
+                           expected + (bat ? " /x" : "");
+            }
+            EXPECT_EQ(Build(c.args, command), expected) << c.args[0] << " for " << command;
+        }
+    }
+    // The same arguments pass to a program as they are.
+    EXPECT_EQ(Build({"x&set>pwn.txt"}), "\"C:\\TEMP\\~EXB0001\\APP.EXE\" x&set>pwn.txt");
+}
+
+// A package (.msi) starts through msiexec from the system folder, whatever
+// program the user's classes name for the extension.
+TEST(ArgumentQuoting, PackageStartsThroughMsiexec) {
+    EXPECT_EQ(Build({"/qn", "A B"}, "PKG.MSI /norestart"),
+              "\"C:\\WINDOWS\\system32\\msiexec.exe\" /i \"C:\\TEMP\\~EXB0001\\PKG.MSI\" /qn "
+              "\"A B\" /norestart");
+    EXPECT_EQ(Build({}, "sub\\Setup.Msi"),
+              "\"C:\\WINDOWS\\system32\\msiexec.exe\" /i \"C:\\TEMP\\~EXB0001\\sub\\Setup.Msi\" "
+              "-sms");
+    EXPECT_EQ(SetupProgramKindOf("PKG.MSI /x"), SetupProgramKind::Package);
+    EXPECT_EQ(SetupProgramKindOf("msi.exe"), SetupProgramKind::Program);
+    EXPECT_EQ(SetupProgramKindOf("a.cmd.exe"), SetupProgramKind::Program);
+    EXPECT_EQ(SetupProgramKindOf("RUN.BAT"), SetupProgramKind::Batch);
 }
 
 TEST(ArgumentQuoting, QuotingThatNoLongerFitsIsRefused) {

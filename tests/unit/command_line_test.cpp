@@ -15,7 +15,7 @@ std::string Build(const char* workDir, const char* command, std::vector<std::str
     for (const std::string& a : args) argv.push_back(a.c_str());
     std::vector<char> out(size == 0 ? 1 : size, 'x');
     const bool ok = BuildSetupCommandLine(workDir, command, static_cast<int>(argv.size()),
-                                          argv.data(), out.data(), size);
+                                          argv.data(), out.data(), size) == kSetupLineBuilt;
     return ok ? std::string(out.data()) : std::string("<refused>");
 }
 

@@ -1,7 +1,8 @@
 // Setup programs that need elevation, and documents, are started through
-// the shell. Wine runs every program elevated and never answers
-// kElevationRequired, so these cases go through the launch seam
-// (WineCannotShow); the document case runs for real in the end-to-end tests.
+// the shell. Wine runs every program elevated, never answers
+// kElevationRequired and keeps the user's classes out of HKEY_CLASSES_ROOT,
+// so these cases go through the launch seam (WineCannotShow); the document
+// case runs for real in the end-to-end tests.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -21,7 +22,10 @@ struct Script {
     DWORD createError = 0;      // 0: the direct start works
     DWORD shellError = 0;       // 0: the shell start works
     bool shellStartsProcess = true;
+    bool elevated = false;
+    bool machineClass = true;  // the machine has a class for the extension
     int shellCalls = 0;
+    HKEY classKey = nullptr;
     std::string program;
     std::string parameters;
 } script;
@@ -52,8 +56,13 @@ BOOL WINAPI FakeCreateProcess(LPCSTR, LPSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_A
     return info->hProcess != nullptr;
 }
 
-bool FakeShellExecute(HWND, const char* program, const char* parameters, HANDLE* process) {
+// Stands for the machine's class key; closing a predefined key does nothing.
+const HKEY kMachineClass = HKEY_CURRENT_CONFIG;
+
+bool FakeShellExecute(HWND, const char* program, const char* parameters, HKEY classKey,
+                      HANDLE* process) {
     ++script.shellCalls;
+    script.classKey = classKey;
     script.program = program;
     script.parameters = parameters;
     if (script.shellError != 0) {
@@ -64,7 +73,11 @@ bool FakeShellExecute(HWND, const char* program, const char* parameters, HANDLE*
     return true;
 }
 
-const sfx::LaunchCalls kFakeCalls = {FakeCreateProcess, FakeShellExecute};
+bool FakeElevated() { return script.elevated; }
+HKEY FakeMachineClassOf(const char*) { return script.machineClass ? kMachineClass : nullptr; }
+
+const sfx::LaunchCalls kFakeCalls = {FakeCreateProcess, FakeShellExecute, FakeElevated,
+                                     FakeMachineClassOf};
 
 TEST(LaunchThroughShellWineCannotShow, Table) {
     struct Case {
@@ -76,6 +89,10 @@ TEST(LaunchThroughShellWineCannotShow, Table) {
         sfx::SetupRunState state;
         int32_t failureNumber;
         int shellCalls;
+        bool elevated = false;
+        bool machineClass = true;
+        // The shell was told to use the machine's class of the document.
+        bool machineClassUsed = false;
     };
     using S = sfx::SetupRunState;
     const Case cases[] = {
@@ -90,9 +107,21 @@ TEST(LaunchThroughShellWineCannotShow, Table) {
          ERROR_FILE_NOT_FOUND, 0},
         {"access denied is not retried", ERROR_ACCESS_DENIED, 0, true, false, S::NotStarted,
          ERROR_ACCESS_DENIED, 0},
+        // Elevated, a document opens by the machine's class only, never by
+        // one the user may have registered; without one it is not opened.
+        {"elevated document", ERROR_BAD_EXE_FORMAT, 0, true, true, S::Finished, 0, 1, true,
+         true, true},
+        {"elevated document without a machine class", ERROR_BAD_EXE_FORMAT, 0, true, false,
+         S::NotStarted, ERROR_NO_ASSOCIATION, 0, true, false},
+        {"unelevated document without a machine class", ERROR_BAD_EXE_FORMAT, 0, true, true,
+         S::Finished, 0, 1, false, false},
+        // A program that needs elevation is a program, not a document.
+        {"elevation asked while elevated", kElevationRequired, 0, true, true, S::Finished, 0, 1,
+         true, false},
     };
     for (const Case& c : cases) {
-        script = Script{c.createError, c.shellError, c.shellStartsProcess};
+        script = Script{c.createError, c.shellError, c.shellStartsProcess, c.elevated,
+                        c.machineClass};
         sfx::SetupRun run;
         sfx::Failure failure;
         const bool started = sfx::RunAndWaitWith("\"C:\\T\\~EXB0000\\app.exe\" /S \"a b\" -sms",
@@ -105,6 +134,7 @@ TEST(LaunchThroughShellWineCannotShow, Table) {
         EXPECT_EQ(failure.Number, c.failureNumber) << c.name;
         EXPECT_EQ(failure.MessageId, c.started ? 0 : IDS_START_FAILED) << c.name;
         EXPECT_EQ(script.shellCalls, c.shellCalls) << c.name;
+        EXPECT_EQ(script.classKey == kMachineClass, c.machineClassUsed) << c.name;
         if (c.shellCalls != 0) {
             // The same program with the same arguments.
             EXPECT_EQ(script.program, "C:\\T\\~EXB0000\\app.exe") << c.name;

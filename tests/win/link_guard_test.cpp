@@ -13,6 +13,7 @@
 
 #include "res/resource_ids.h"
 #include "win32/messages.h"
+#include "win32/win_handle.h"
 #include "workarea/dir_chain.h"
 #include "support/test_support.h"
 #include "support/win/test_support_win.h"
@@ -40,8 +41,10 @@ TEST(LinkGuardWineCannotShow, ChainHasLinkTable) {
         {"a\\b\\", {}, false},
         {"a\\b\\", {"W\\a"}, true},
         {"a\\b\\", {"W\\a\\b"}, true},
-        // The base itself is not the chain's to judge.
-        {"a\\", {"W"}, false},
+        // The base itself counts: everything below a base that is a link is
+        // elsewhere.
+        {"a\\", {"W"}, true},
+        {"", {"W"}, true},
         // Only whole levels are asked about.
         {"ab\\c\\", {"W\\a"}, false},
     };
@@ -87,12 +90,14 @@ TEST(LinkGuardWineCannotShow, NewlyMadeLevelsAreNotAskedAbout) {
 // A silent run's log start and one message, as the stub writes them.
 void LogOneLine(const std::string& log) {
     char logPath[MAX_PATH];
+    char refused[MAX_PATH];
     lstrcpynA(logPath, log.c_str(), sizeof(logPath));
-    sfx::InitSilentLog(GetModuleHandleA(nullptr), logPath, sizeof(logPath));
+    const sfx::FileHandle file(
+        sfx::InitSilentLog(GetModuleHandleA(nullptr), logPath, sizeof(logPath), refused));
     sfx::MessageSink sink;
     sink.Instance = GetModuleHandleA(nullptr);
     sink.SilentMode = true;
-    sink.LogFilePath = logPath;
+    sink.LogFile = file.get();
     sfx::ReportMessage(sink, nullptr, "a line", "caption", MB_OK);
 }
 

@@ -2,7 +2,7 @@
 // portable support under it: running the stub as a process and reading what
 // it left, the recorder's output, the environment-variable guard, the UI
 // helper thread and no-window watch, the GUI driver with its PNG writer, and
-// the stub with its texts in several languages.
+// the Linux side of Wine, and the stub with its texts in several languages.
 #pragma once
 
 #include "support/test_support.h"
@@ -13,3 +13,4 @@
 #include "support/win/recorder_output.h"
 #include "support/win/stub_process.h"
 #include "support/win/ui_thread.h"
+#include "support/win/unix_side.h"

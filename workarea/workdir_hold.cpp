@@ -1,0 +1,80 @@
+#include "workarea/workdir_hold.h"
+
+#include "win32/path_helpers.h"
+#include "workarea/workdir.h"
+
+namespace sfx {
+
+namespace {
+
+// Directories open only with backup semantics; a link is opened as itself.
+constexpr DWORD kDirectoryAsItself = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+
+// workDir without its closing backslash: a directory handle is opened by the
+// directory's own name.
+bool DirName(const char* workDir, char* out) {
+    if (lstrlenA(workDir) >= static_cast<int>(kWorkDirSize)) return false;
+    lstrcpynA(out, workDir, kWorkDirSize);
+    RemoveBackslash(out);
+    return true;
+}
+
+// Opens dir as itself and returns the handle when it is the directory that
+// held describes and no link; an invalid handle otherwise.
+FileHandle OpenSameDirectory(const char* dir, const BY_HANDLE_FILE_INFORMATION& held,
+                             DWORD access) {
+    FileHandle named(CreateFileA(dir, access,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, kDirectoryAsItself, nullptr));
+    BY_HANDLE_FILE_INFORMATION found;
+    if (!named.valid() || !GetFileInformationByHandle(named.get(), &found) ||
+        (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        found.dwVolumeSerialNumber != held.dwVolumeSerialNumber ||
+        found.nFileIndexHigh != held.nFileIndexHigh || found.nFileIndexLow != held.nFileIndexLow) {
+        return FileHandle();
+    }
+    return named;
+}
+
+}  // namespace
+
+FileHandle HoldWorkDir(const char* workDir) {
+    char dir[kWorkDirSize];
+    if (!DirName(workDir, dir)) return FileHandle();
+    return FileHandle(CreateFileA(dir, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, kDirectoryAsItself, nullptr));
+}
+
+bool WorkDirIsHeld(const FileHandle& hold, const char* workDir) {
+    char dir[kWorkDirSize];
+    BY_HANDLE_FILE_INFORMATION held;
+    if (!hold.valid() || !DirName(workDir, dir) || !GetFileInformationByHandle(hold.get(), &held)) {
+        return false;
+    }
+    return OpenSameDirectory(dir, held, FILE_READ_ATTRIBUTES).valid();
+}
+
+void RemoveHeldWorkDir(FileHandle& hold, const char* workDir) {
+    char dir[kWorkDirSize];
+    BY_HANDLE_FILE_INFORMATION held;
+    const bool known = hold.valid() && DirName(workDir, dir) &&
+                       GetFileInformationByHandle(hold.get(), &held);
+    hold.Close();
+    if (!known) return;
+    const FileHandle directory = OpenSameDirectory(dir, held, DELETE | FILE_READ_ATTRIBUTES);
+    if (!directory.valid()) return;
+    using SetInfoFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+    const auto setInfo = reinterpret_cast<SetInfoFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+    if (setInfo != nullptr) {
+        // Gone when the handle closes; refused when it is not empty.
+        BOOLEAN deleteDirectory = TRUE;
+        setInfo(directory.get(), 4 /* FileDispositionInfo */, &deleteDirectory,
+                sizeof(deleteDirectory));
+    } else {
+        // Before Vista: by name, right after the name was shown to be it.
+        RemoveDirectoryA(dir);
+    }
+}
+
+}  // namespace sfx
