@@ -224,6 +224,13 @@ def resource_seeds():
     write("resource_tree", "shared-directories.bin", tree)
 
 
+def texts_file_seeds():
+    write("texts_file", "vendor.txt",
+          "\ufeff# vendor\r\ncaption = MyApp Setup\r\nconfirm_install = Install %s?\r\n"
+          "[de]\nprogress_text = Bitte warten, MyApp wird entpackt\n"
+          "cannot_create_file = Kann %s nicht anlegen (%d)\n".encode("utf-8"))
+
+
 if __name__ == "__main__":
     resource_seeds()
     zip_seeds()
@@ -232,3 +239,4 @@ if __name__ == "__main__":
     installer_seeds()
     lzma_seeds()
     text_resource_seeds()
+    texts_file_seeds()

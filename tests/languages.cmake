@@ -13,7 +13,8 @@ endforeach()
 foreach(locale de_DE es_ES it_IT)
   add_test(NAME gui.user_language.${locale}
            COMMAND sfx_gui_tests --gtest_filter=UserLanguageGui.*)
+  # Alone on the display, so that its screenshots show its own windows.
   set_tests_properties(gui.user_language.${locale} PROPERTIES
                        ENVIRONMENT "LC_ALL=${locale}.UTF-8;LANG=${locale}.UTF-8"
-                       LABELS gui)
+                       LABELS gui RUN_SERIAL TRUE)
 endforeach()

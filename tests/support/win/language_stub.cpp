@@ -7,14 +7,11 @@
 #include <algorithm>
 #include <string>
 
-#include "format/config_block.h"
-#include "format/language_order.h"
-#include "format/string_block.h"
 #include "pack/pe/pe_image.h"
 #include "pack/pe/resource_tree.h"
 #include "res/resource_ids.h"
 #include "support/installer_builder.h"
-#include "texts/dialog_template.h"
+#include "texts/text_resources.h"
 
 namespace sfx::test {
 
@@ -47,20 +44,11 @@ const pack::Resource* Find(const std::vector<pack::Resource>& resources, uint16_
 
 std::vector<uint8_t> TranslatedDialog(const std::vector<uint8_t>& dutch, int id,
                                       const texts::TextSet& set) {
-    texts::DialogTemplate dialog;
+    std::vector<uint8_t> out;
     std::string error;
-    EXPECT_TRUE(texts::ParseDialogTemplate(dutch.data(), dutch.size(), &dialog, &error)) << error;
-    dialog.caption = Utf16(set.windowCaption);
-    if (id == IDD_PROGRESS) {
-        EXPECT_TRUE(texts::SetControlText(&dialog, IDC_PROGRESS_TEXT,
-                                          Utf16(set.Text(texts::TextKey::ProgressText))));
-    } else {
-        EXPECT_TRUE(texts::SetControlText(&dialog, 200,
-                                          Utf16(set.Text(texts::TextKey::PasswordText))));
-        EXPECT_TRUE(
-            texts::SetControlText(&dialog, IDOK, Utf16(set.Text(texts::TextKey::PasswordOk))));
-    }
-    return texts::WriteDialogTemplate(dialog);
+    EXPECT_TRUE(texts::TranslateDialog(dutch, static_cast<uint16_t>(id), set, &out, &error))
+        << error;
+    return out;
 }
 
 std::vector<uint8_t> StubWithLanguages(const std::vector<texts::TextSet>& sets, bool withOrder) {
@@ -71,48 +59,35 @@ std::vector<uint8_t> StubWithLanguages(const std::vector<texts::TextSet>& sets, 
     EXPECT_TRUE(pack::ReadPeLayout(image, &layout, &error) &&
                 pack::FindResourceSection(image, layout, &index, &error))
         << error;
-    const pack::PeSection& section = layout.sections[index];
+    const pack::PeSection section = layout.sections[index];
     std::vector<pack::Resource> resources;
     EXPECT_TRUE(pack::ParseResourceTree(image.data() + section.rawOffset,
                                         std::min(section.rawSize, section.virtualSize),
                                         section.virtualAddress, &resources, &error))
         << error;
-    const pack::Resource progress = *Find(resources, kRtDialog, IDD_PROGRESS);
-    const pack::Resource password = *Find(resources, kRtDialog, IDD_PASSWORD);
-    const pack::Resource strings = *Find(resources, kRtString, 1);
+    std::vector<texts::TextResource> built;
+    EXPECT_TRUE(texts::BuildTextResources(Find(resources, kRtDialog, IDD_PROGRESS)->data,
+                                          Find(resources, kRtDialog, IDD_PASSWORD)->data, sets,
+                                          withOrder, &built, &error))
+        << error;
     std::vector<pack::Resource> kept;
     for (const pack::Resource& r : resources) {
         if (r.type.isName || (r.type.number != kRtDialog && r.type.number != kRtString)) {
             kept.push_back(r);
         }
     }
-    LanguageOrder order;
-    for (const texts::TextSet& set : sets) {
-        for (pack::Resource dialog : {progress, password}) {
-            dialog.language = set.languageId;
-            dialog.data = TranslatedDialog(dialog.data, dialog.name.number, set);
-            kept.push_back(dialog);
+    for (const texts::TextResource& t : built) {
+        pack::Resource r;
+        r.type = pack::ResourceId::Number(t.type);
+        if (t.name.empty()) {
+            r.name = pack::ResourceId::Number(t.id);
+        } else {
+            r.name.isName = true;
+            r.name.name.assign(t.name.begin(), t.name.end());
         }
-        std::u16string entries[kStringsPerBlock];
-        for (size_t k = 0; k < texts::kTextKeyCount; ++k) {
-            const texts::KeyInfo& info = texts::AllKeys()[k];
-            if (info.stringId != 0) entries[info.stringId] = Utf16(set.texts[k]);
-        }
-        pack::Resource table = strings;
-        table.language = set.languageId;
-        table.data = WriteStringBlock(entries);
-        kept.push_back(table);
-        order.Ids[order.Count++] = set.languageId;
-    }
-    if (withOrder) {
-        pack::Resource list;
-        list.type = pack::ResourceId::Number(kConfigResourceType);
-        list.name.isName = true;
-        for (const char* c = kLanguageOrderName; *c != '\0'; ++c) list.name.name += char16_t(*c);
-        list.language = 0;
-        list.data.resize(kMaxLanguageOrderSize);
-        list.data.resize(WriteLanguageOrder(order, list.data.data()));
-        kept.push_back(list);
+        r.language = t.language;
+        r.data = t.data;
+        kept.push_back(std::move(r));
     }
     EXPECT_TRUE(pack::ReplaceResourceSection(
         &image, pack::WriteResourceTree(kept, section.virtualAddress), &error))
