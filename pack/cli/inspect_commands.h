@@ -6,9 +6,9 @@
 namespace sfx::pack {
 
 // Each prints its result and returns the exit code.
-int List(const std::string& installer);
-// verify --json prints one JSON document on stdout instead of the text, with
-// the same exit code.
+// With json, list and verify print one JSON document on stdout instead of
+// the text, with the same exit code.
+int List(const std::string& installer, bool json);
 int Verify(const std::string& installer, bool json);
 int Extract(const std::string& installer, const std::string& dir);
 

@@ -52,13 +52,18 @@ int Run(int argc, char** argv) {
     std::string installer, dir, topic;
     CLI::App* list = app.add_subcommand("list", "show the settings and the files of an installer");
     list->add_option("INSTALLER", installer, "the installer")->required();
+    bool json = false;
+    list->add_flag("--json", json,
+                   "print one JSON document instead: installer, complete, fault (null when "
+                   "complete), and what was read: file_size, architecture, settings, identity, "
+                   "records, total_size, total_packed_size, payload_end, signed, signature");
     CLI::App* verify = app.add_subcommand(
         "verify", "check an installer as the stub would, and every file's CRC-32; exit 0 when sound");
     verify->add_option("INSTALLER", installer, "the installer")->required();
-    bool json = false;
     verify->add_flag("--json", json,
                      "print one JSON document instead: installer, sound, fault (null when "
-                     "sound), warnings, and when sound architecture, records, expanded_bytes, "
+                     "sound), warnings, faults (each with severity, message, record, name "
+                     "and offset), and when sound architecture, records, expanded_bytes, "
                      "file_size, payload_end, signed and signature");
     CLI::App* extract =
         app.add_subcommand("extract", "extract the files of an installer into DIR for inspection");
@@ -100,7 +105,7 @@ int Run(int argc, char** argv) {
         return kExitUsage;
     }
     if (pack->parsed()) return Pack(&packCommand);
-    if (list->parsed()) return List(installer);
+    if (list->parsed()) return List(installer, json);
     if (verify->parsed()) return Verify(installer, json);
     if (extract->parsed()) return Extract(installer, dir);
     return Help(app, topic);

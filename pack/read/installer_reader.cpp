@@ -122,6 +122,32 @@ std::string DescribeZipFault(const ZipFault& fault) {
     return text + "offset " + Num(static_cast<int64_t>(fault.Offset)) + " of the archive)";
 }
 
+FaultPlace PlaceInRecord(const RecordInfo& record, int64_t offset) {
+    FaultPlace place;
+    place.record = record.index;
+    if (record.head.NameLength > 0) {
+        place.name = Cp1252ToUtf8(std::string(record.head.Name,
+                                              static_cast<size_t>(record.head.NameLength)));
+    }
+    place.offset = offset;
+    return place;
+}
+
+bool InstallerReader::FaultAt(int64_t offset) const {
+    place_ = FaultPlace();
+    place_.offset = offset;
+    return false;
+}
+
+bool InstallerReader::FaultAt(const RecordInfo& record, int64_t offset) const {
+    place_ = PlaceInRecord(record, offset);
+    return false;
+}
+
+int64_t InstallerReader::BlockField(size_t fieldOffset) const {
+    return static_cast<int64_t>(resource_.fileOffset + fieldOffset);
+}
+
 InstallerReader::~InstallerReader() {
     if (file_ != nullptr) std::fclose(file_);
 }
@@ -144,7 +170,7 @@ bool InstallerReader::Open(const std::string& path, std::string* error) {
     file_ = OpenUtf8(path, "rb");
     if (file_ == nullptr || !OpenFileSize(file_, &fileSize_)) {
         *error = "cannot open " + path + ": " + SystemReason();
-        return false;
+        return FaultAt(-1);
     }
     // The headers first, to learn how far the stub's sections reach; the
     // stub part is then read once and kept.
@@ -155,28 +181,28 @@ bool InstallerReader::Open(const std::string& path, std::string* error) {
         !PeFileExtent(image.data(), image.size(), &extent, error)) {
         if (error->empty()) *error = "cannot read " + path;
         *error = "not an installer: " + *error;
-        return false;
+        return FaultAt(-1);
     }
     if (static_cast<int64_t>(extent) > fileSize_) {
         *error = "the file ends after " + Num(fileSize_) + " bytes, inside the stub's image of " +
                  Num(static_cast<int64_t>(extent)) + " bytes (a truncated copy?)";
-        return false;
+        return FaultAt(fileSize_);
     }
     if (extent > image.size()) {
         image.resize(extent);
         if (!ReadAt(0, image.data(), image.size())) {
             *error = "cannot read " + path;
-            return false;
+            return FaultAt(-1);
         }
     }
     if (!FindConfigResource(image.data(), image.size(), &resource_, error)) {
         *error = "no configuration block: " + *error;
-        return false;
+        return FaultAt(-1);
     }
     if (resource_.size < static_cast<size_t>(kConfigBlockSize)) {
         *error = "the configuration block resource is " + Num(static_cast<int64_t>(resource_.size)) +
                  " bytes; the block takes 404";
-        return false;
+        return FaultAt(BlockField(0));
     }
     const uint8_t* raw = image.data() + resource_.fileOffset;
     knownLayout_ = sfx::HasKnownLayout(raw);
@@ -193,38 +219,40 @@ bool InstallerReader::CheckBlock(std::string* error) const {
         *error = "the configuration block's BlockSize is " + Num(block_.BlockSize) +
                  "; the stub needs " + Num(kConfigBlockSize) +
                  (block_.BlockSize == 0 ? " (an empty placeholder: is this an unpacked stub?)" : "");
-        return false;
+        return FaultAt(BlockField(kOffBlockSize));
     }
     if (block_.FormatVersion != kConfigFormatVersion) {
         *error = "the configuration block's FormatVersion is " + Num(block_.FormatVersion) +
                  "; the stub reads version " + Num(kConfigFormatVersion);
-        return false;
+        return FaultAt(BlockField(kOffFormatVersion));
     }
     if (block_.RecordCount < 1) {
         *error = "RecordCount is " + Num(block_.RecordCount) + "; the stub needs at least 1";
-        return false;
+        return FaultAt(BlockField(kOffRecordCount));
     }
     static const char* const kFields[] = {"Password", "SetupCommand", "ProductTitle", "PathPrefix"};
+    static const size_t kFieldOffsets[] = {kOffPassword, kOffSetupCommand, kOffProductTitle,
+                                           kOffPathPrefix};
     for (int i = 0; i < 4; ++i) {
         if (!terminated_[i]) {
             *error = std::string("the ") + kFields[i] + " field holds no terminating zero";
-            return false;
+            return FaultAt(BlockField(kFieldOffsets[i]));
         }
     }
     if (block_.TotalChunks < 1) {
         *error = "TotalChunks is " + Num(block_.TotalChunks) +
                  "; it must be at least 1 (it divides every percentage)";
-        return false;
+        return FaultAt(BlockField(kOffTotalChunks));
     }
     if (block_.PayloadOffset < 0 || fileSize_ < block_.PayloadOffset) {
         *error = "PayloadOffset is " + Num(block_.PayloadOffset) + " but the file is " +
                  Num(fileSize_) + " bytes long";
-        return false;
+        return FaultAt(BlockField(kOffPayloadOffset));
     }
     if (fileSize_ < block_.ExpectedFileSize) {
         *error = "the file is " + Num(fileSize_) + " bytes long; ExpectedFileSize is " +
                  Num(block_.ExpectedFileSize) + " (a truncated download?)";
-        return false;
+        return FaultAt(fileSize_);
     }
     return true;
 }
@@ -253,19 +281,20 @@ bool InstallerReader::ReadRecord(int index, int64_t offset, RecordInfo* r, std::
         } else {
             *error = DescribeRecord(*r) + (lengthRead ? ": the file ends inside its Name"
                                                       : ": the file ends before its NameLength");
+            return FaultAt(*r, fileSize_);
         }
-        return false;
+        return FaultAt(*r, offset);
     }
     const auto nameLength = static_cast<size_t>(r->head.NameLength);
     status = DecodeRecordTail(read, &cursor, &r->head);
     if (status == RecordStatus::ShortRead) {
         *error = DescribeRecord(*r) + ": the file ends before its DosDateTime and DataSize";
-        return false;
+        return FaultAt(*r, fileSize_);
     }
     if (status == RecordStatus::BadDataSize) {
         *error = DescribeRecord(*r) + ": DataSize is " + Num(r->head.DataSize) +
                  "; it must be at least 1";
-        return false;
+        return FaultAt(*r, offset + static_cast<int64_t>(kRecordLengthFieldSize + nameLength + 4));
     }
     r->dataOffset = offset + static_cast<int64_t>(kRecordLengthFieldSize + nameLength +
                                                   kRecordTailFieldsSize);
@@ -273,13 +302,14 @@ bool InstallerReader::ReadRecord(int index, int64_t offset, RecordInfo* r, std::
     if (r->end > fileSize_) {
         *error = DescribeRecord(*r) + ": DataSize is " + Num(r->head.DataSize) +
                  " but the file ends " + Num(fileSize_ - r->dataOffset) + " bytes into the data";
-        return false;
+        return FaultAt(*r, fileSize_);
     }
 
     // The name as the stub splits it.
+    const int64_t nameOffset = offset + static_cast<int64_t>(kRecordLengthFieldSize);
     if (std::memchr(r->head.Name, '\0', nameLength) != nullptr) {
         *error = DescribeRecord(*r) + ": the name holds a zero byte";
-        return false;
+        return FaultAt(*r, nameOffset);
     }
     const size_t prefixLength = static_cast<size_t>(
         std::find(block_.PathPrefix, block_.PathPrefix + kPathPrefixSize, '\0') - block_.PathPrefix);
@@ -291,24 +321,24 @@ bool InstallerReader::ReadRecord(int index, int64_t offset, RecordInfo* r, std::
         case RecordNameStatus::TooLong:
             *error = DescribeRecord(*r) + ": the name is " + Num(static_cast<int64_t>(nameLength)) +
                      " bytes long; no path of it fits 259 characters";
-            return false;
+            return FaultAt(*r, nameOffset);
         case RecordNameStatus::ShorterThanPrefix:
             *error = DescribeRecord(*r) + ": its folder part is shorter than the path prefix (" +
                      Num(static_cast<int64_t>(prefixLength)) +
                      " bytes), which the stub drops from it";
-            return false;
+            return FaultAt(*r, nameOffset);
         case RecordNameStatus::Unsafe:
             *error = DescribeRecord(*r) + ": the name " +
                      PrintableName(Cp1252ToUtf8(std::string(relativeDir) + fileName)) +
                      " (less the path prefix) could leave the extraction folder: a drive, colon, "
                      "leading backslash or slash, \"..\" part or control character";
-            return false;
+            return FaultAt(*r, nameOffset);
     }
     r->relativeDir = relativeDir;
     r->fileName = fileName;
     if (r->fileName.empty()) {
         *error = DescribeRecord(*r) + ": the name ends in a backslash and names no file";
-        return false;
+        return FaultAt(*r, nameOffset);
     }
     return WalkArchive(r, error);
 }
@@ -353,7 +383,8 @@ bool InstallerReader::WalkArchive(RecordInfo* r, std::string* error) {
     };
     ZipFault fault = {};
     const int32_t members = WalkZipDirectory(ArchiveCallbacks(*r, &context), visit, &context, &fault);
-    return CheckOneMember(*r, members, fault, error);
+    if (CheckOneMember(*r, members, fault, error)) return true;
+    return FaultAt(*r, r->dataOffset + (members < 0 ? static_cast<int64_t>(fault.Offset) : 0));
 }
 
 bool InstallerReader::ExpandMember(const RecordInfo& r,
@@ -369,11 +400,12 @@ bool InstallerReader::ExpandMember(const RecordInfo& r,
     };
     ZipFault fault = {};
     const int32_t members = ExtractZipArchive(callbacks, &fault);
-    return CheckOneMember(r, members, fault, error);
+    if (CheckOneMember(r, members, fault, error)) return true;
+    return FaultAt(r, r.dataOffset + (members < 0 ? static_cast<int64_t>(fault.Offset) : 0));
 }
 
 bool InstallerReader::ReadHeaderFacts(PeFacts* facts, std::string* error) const {
-    return ReadPeFacts(stub_.data(), stub_.size(), facts, error);
+    return ReadPeFacts(stub_.data(), stub_.size(), facts, error) || FaultAt(-1);
 }
 
 std::vector<uint8_t> InstallerReader::StubPart() const {
@@ -402,7 +434,7 @@ bool InstallerReader::CheckTotalChunks(const RecordTotals& totals, std::string* 
     if (totals.chunks == block_.TotalChunks) return true;
     *error = "TotalChunks is " + Num(block_.TotalChunks) + "; the records take " +
              Num(totals.chunks) + " chunks of " + Num(kChunkSize) + " bytes";
-    return false;
+    return FaultAt(BlockField(kOffTotalChunks));
 }
 
 std::string DescribeSignature(const PeFacts& pe, int64_t payloadEnd) {

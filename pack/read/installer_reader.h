@@ -46,6 +46,19 @@ struct RecordInfo {
     MemberInfo member;
 };
 
+// Where a fault lies: the record it is in (from 1; 0 when it lies in none)
+// with the record's name once read, and its byte offset in the installer
+// (the field or byte found wrong; where the file ends when it ends early;
+// -1 when not known).
+struct FaultPlace {
+    int record = 0;
+    std::string name;  // UTF-8
+    int64_t offset = -1;
+};
+
+// The place of a fault in record at offset (-1: not known).
+FaultPlace PlaceInRecord(const RecordInfo& record, int64_t offset);
+
 // What a walk over the records found.
 struct RecordTotals {
     int records = 0;     // read and visited
@@ -97,6 +110,9 @@ public:
     // Whether TotalChunks is the sum the records walked take.
     bool CheckTotalChunks(const RecordTotals& totals, std::string* error) const;
 
+    // Where the last fault of the calls above lies.
+    const FaultPlace& faultPlace() const { return place_; }
+
     // The PE header facts of the stub part: its machine and whether the
     // file carries a certificate table (a signature), and where.
     bool ReadHeaderFacts(PeFacts* facts, std::string* error) const;
@@ -110,6 +126,10 @@ private:
     // The archive reader's view of the record's Data.
     ZipReaderCallbacks ArchiveCallbacks(const RecordInfo& record, void* context);
     bool WalkArchive(RecordInfo* record, std::string* error);
+    // Records where a fault lies; returns false for the caller to pass on.
+    bool FaultAt(int64_t offset) const;
+    bool FaultAt(const RecordInfo& record, int64_t offset) const;
+    int64_t BlockField(size_t fieldOffset) const;
 
     std::FILE* file_ = nullptr;
     std::vector<uint8_t> stub_;  // the file's first bytes, the stub's sections at least
@@ -119,6 +139,7 @@ private:
     bool knownLayout_ = false;
     ConfigBlock block_ = {};
     bool terminated_[4] = {};
+    mutable FaultPlace place_;
 };
 
 // "record 3 (BIN\A.DLL)": how faults name a record.

@@ -1,27 +1,40 @@
 #include "pack/read/listing.h"
 
-#include <algorithm>
 #include <cinttypes>
 
-#include "pack/installer/identity.h"
-#include "pack/read/installer_reader.h"
 #include "pack/text/codepage.h"
+#include "pack/text/dos_time.h"
 
 namespace sfx::pack {
 
 namespace {
 
-std::string Text(const char* field) {
-    return field[0] == '\0' ? std::string("(none)") : PrintableName(Cp1252ToUtf8(field));
+std::string Text(const std::string& field) {
+    return field.empty() ? std::string("(none)") : PrintableName(field);
+}
+
+ListedRecord ToListed(const RecordInfo& r) {
+    ListedRecord l;
+    l.index = r.index;
+    l.offset = r.offset;
+    l.name = Cp1252ToUtf8(std::string(r.head.Name, static_cast<size_t>(r.head.NameLength)));
+    l.size = r.member.size;
+    l.packedSize = r.member.packedSize;
+    l.method = r.member.method == 8 ? "deflate" : "store";
+    l.dosDate = RecordDosDate(r.head.DosDateTime);
+    l.dosTime = RecordDosTime(r.head.DosDateTime);
+    l.crc32 = r.member.crc;
+    l.attributes = r.member.attributes;
+    return l;
+}
+
+bool Fail(const InstallerReader& reader, Listing* listing) {
+    listing->faultPlace = reader.faultPlace();
+    return false;
 }
 
 // The identity the stub part carries: version, icon sizes, execution level.
-bool ListIdentity(const InstallerReader& reader, std::FILE* out, std::string* error) {
-    IdentityInfo identity;
-    if (!ReadIdentity(reader.StubPart(), &identity, error)) {
-        *error = "the stub part: " + *error;
-        return false;
-    }
+void PrintIdentity(const IdentityInfo& identity, std::FILE* out) {
     if (identity.hasVersion) {
         std::fprintf(out, "file version    %s\n", identity.fileVersion.c_str());
         std::fprintf(out, "product version %s\n", identity.productVersion.c_str());
@@ -44,52 +57,97 @@ bool ListIdentity(const InstallerReader& reader, std::FILE* out, std::string* er
     // uiAccess lets the installer drive other programs' windows, elevated
     // ones included; shown whenever the manifest asks for it.
     if (identity.uiAccess == "true") std::fprintf(out, "ui access       true (uiAccess)\n");
-    return true;
 }
 
 }  // namespace
 
-bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) {
+bool ReadListing(const std::string& path, Listing* listing) {
+    *listing = Listing();
+    listing->installer = path;
     InstallerReader reader;
-    if (!reader.Open(path, error)) return false;
-    const ConfigBlock& b = reader.block();
-    std::fprintf(out, "installer       %s (%" PRId64 " bytes)\n", path.c_str(), reader.fileSize());
+    std::string& fault = listing->fault;
+    if (!reader.Open(path, &fault)) return Fail(reader, listing);
+    listing->opened = true;
+    listing->fileSize = reader.fileSize();
     PeFacts pe;
-    if (!reader.ReadHeaderFacts(&pe, error)) return false;
-    std::fprintf(out, "stub            %s\n", MachineName(pe.machine).c_str());
-    if (!reader.HasKnownLayout()) return reader.CheckBlock(error);
-    std::fprintf(out, "setup command   %s\n", Text(b.SetupCommand).c_str());
-    std::fprintf(out, "product title   %s\n", Text(b.ProductTitle).c_str());
-    std::fprintf(out, "password        %s\n", b.Password[0] != '\0' ? "set" : "not set");
-    std::fprintf(out, "path prefix     %s\n", Text(b.PathPrefix).c_str());
-    std::fprintf(out, "payload         %d records from offset %d, %d chunks, file size %d\n",
-                 b.RecordCount, b.PayloadOffset, b.TotalChunks, b.ExpectedFileSize);
-    if (!reader.CheckBlock(error)) return false;
-    if (!ListIdentity(reader, out, error)) return false;
+    if (!reader.ReadHeaderFacts(&pe, &fault)) return Fail(reader, listing);
+    listing->architecture = MachineName(pe.machine);
+    if (reader.HasKnownLayout()) {
+        const ConfigBlock& b = reader.block();
+        listing->hasSettings = true;
+        // Fields without their terminating zero are refused just below; the
+        // text up to the field's end is shown until then.
+        const auto field = [](const char* f, size_t size) {
+            size_t n = 0;
+            while (n < size && f[n] != '\0') ++n;
+            return Cp1252ToUtf8(std::string(f, n));
+        };
+        listing->setupCommand = field(b.SetupCommand, sizeof b.SetupCommand);
+        listing->productTitle = field(b.ProductTitle, sizeof b.ProductTitle);
+        listing->passwordSet = b.Password[0] != '\0';
+        listing->pathPrefix = field(b.PathPrefix, sizeof b.PathPrefix);
+        listing->recordCount = b.RecordCount;
+        listing->payloadOffset = b.PayloadOffset;
+        listing->totalChunks = b.TotalChunks;
+        listing->expectedFileSize = b.ExpectedFileSize;
+    }
+    if (!reader.CheckBlock(&fault)) return Fail(reader, listing);
+    if (!ReadIdentity(reader.StubPart(), &listing->identity, &fault)) {
+        fault = "the stub part: " + fault;
+        listing->faultPlace = FaultPlace();
+        return false;
+    }
+    listing->hasIdentity = true;
+    RecordTotals totals;
+    const bool walked = reader.WalkRecords(
+        [&](const RecordInfo& r) {
+            listing->records.push_back(ToListed(r));
+            listing->totalSize += r.member.size;
+            listing->totalPackedSize += r.member.packedSize;
+            return true;
+        },
+        &totals, &fault);
+    if (!walked) return Fail(reader, listing);
+    listing->payloadEnd = totals.end;
+    listing->pe = pe;
+    listing->complete = true;
+    return true;
+}
+
+void PrintListing(const Listing& l, std::FILE* out) {
+    if (!l.opened) return;
+    std::fprintf(out, "installer       %s (%" PRId64 " bytes)\n", l.installer.c_str(), l.fileSize);
+    if (l.architecture.empty()) return;
+    std::fprintf(out, "stub            %s\n", l.architecture.c_str());
+    if (l.hasSettings) {
+        std::fprintf(out, "setup command   %s\n", Text(l.setupCommand).c_str());
+        std::fprintf(out, "product title   %s\n", Text(l.productTitle).c_str());
+        std::fprintf(out, "password        %s\n", l.passwordSet ? "set" : "not set");
+        std::fprintf(out, "path prefix     %s\n", Text(l.pathPrefix).c_str());
+        std::fprintf(out, "payload         %d records from offset %d, %d chunks, file size %d\n",
+                     l.recordCount, l.payloadOffset, l.totalChunks, l.expectedFileSize);
+    }
+    if (!l.hasIdentity) return;
+    PrintIdentity(l.identity, out);
     std::fprintf(out, "\n%10s %10s  %-7s  %-19s  %-8s  %s\n", "size", "packed", "method", "time",
                  "crc32", "name");
-    uint64_t size = 0;
-    uint64_t packed = 0;
-    RecordTotals totals;
-    const bool walked = reader.WalkRecords([&](const RecordInfo& r) {
-        const MemberInfo& m = r.member;
-        const std::string name(r.head.Name, static_cast<size_t>(r.head.NameLength));
-        std::fprintf(out, "%10u %10u  %-7s  %-19s  %08x  %s\n", static_cast<unsigned>(m.size),
-                     static_cast<unsigned>(m.packedSize), m.method == 8 ? "deflate" : "store",
-                     FormatDosDateTime(RecordDosDate(r.head.DosDateTime),
-                                       RecordDosTime(r.head.DosDateTime))
-                         .c_str(),
-                     static_cast<unsigned>(m.crc), PrintableName(Cp1252ToUtf8(name)).c_str());
-        size += m.size;
-        packed += m.packedSize;
-        return true;
-    }, &totals, error);
-    if (!walked) return false;
-    const int64_t offset = totals.end;
-    std::fprintf(out, "%10" PRIu64 " %10" PRIu64 "  %d file%s\n", size, packed, b.RecordCount,
-                 b.RecordCount == 1 ? "" : "s");
-    std::fprintf(out, "signature       %s\n", DescribeSignature(pe, offset).c_str());
-    return true;
+    for (const ListedRecord& r : l.records) {
+        std::fprintf(out, "%10" PRIu64 " %10" PRIu64 "  %-7s  %-19s  %08x  %s\n", r.size,
+                     r.packedSize, r.method.c_str(), FormatDosDateTime(r.dosDate, r.dosTime).c_str(),
+                     static_cast<unsigned>(r.crc32), PrintableName(r.name).c_str());
+    }
+    if (!l.complete) return;
+    std::fprintf(out, "%10" PRIu64 " %10" PRIu64 "  %d file%s\n", l.totalSize, l.totalPackedSize,
+                 l.recordCount, l.recordCount == 1 ? "" : "s");
+    std::fprintf(out, "signature       %s\n", DescribeSignature(l.pe, l.payloadEnd).c_str());
+}
+
+bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) {
+    Listing listing;
+    const bool complete = ReadListing(path, &listing);
+    PrintListing(listing, out);
+    if (!complete) *error = listing.fault;
+    return complete;
 }
 
 }  // namespace sfx::pack

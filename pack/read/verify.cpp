@@ -7,9 +7,20 @@
 
 namespace sfx::pack {
 
-bool VerifyInstaller(const std::string& path, VerifyReport* report) {
-    *report = VerifyReport();
-    InstallerReader reader;
+namespace {
+
+void Warn(VerifyReport* report, const FaultPlace& place, const std::string& text) {
+    report->warnings.push_back(text);
+    report->warningPlaces.push_back(place);
+}
+
+FaultPlace At(int64_t offset) {
+    FaultPlace place;
+    place.offset = offset;
+    return place;
+}
+
+bool Verify(const std::string& path, InstallerReader& reader, VerifyReport* report) {
     if (!reader.Open(path, &report->fault) || !reader.CheckBlock(&report->fault)) return false;
     const ConfigBlock& block = reader.block();
     report->fileSize = reader.fileSize();
@@ -21,7 +32,7 @@ bool VerifyInstaller(const std::string& path, VerifyReport* report) {
         IdentityInfo identity;
         if (!ReadIdentity(reader.StubPart(), &identity, &report->fault)) {
             report->fault = "the stub part: " + report->fault;
-            return false;
+            return false;  // no place: somewhere in the stub's resources
         }
     }
     std::vector<std::string> relativeNames;
@@ -30,13 +41,17 @@ bool VerifyInstaller(const std::string& path, VerifyReport* report) {
         [&](const RecordInfo& record) {
             if (!reader.ExpandMember(record, {}, &report->fault)) return false;
             if (FoldCase1252(record.member.name) != FoldCase1252(record.fileName)) {
-                report->warnings.push_back(DescribeRecord(record) + ": its member is named " +
+                Warn(report, PlaceInRecord(record, record.dataOffset),
+                     DescribeRecord(record) + ": its member is named " +
                                            PrintableName(Cp1252ToUtf8(record.member.name)) +
                                            ", so the stub cannot give the file the record's time");
             }
             const uint32_t time = record.head.DosDateTime;
             if (!IsValidDosDateTime(RecordDosDate(time), RecordDosTime(time))) {
-                report->warnings.push_back(
+                Warn(report,
+                     PlaceInRecord(record, record.offset + static_cast<int64_t>(
+                                                               kRecordLengthFieldSize +
+                                                               record.head.NameLength)),
                     DescribeRecord(record) + ": its DosDateTime " +
                     FormatDosDateTime(RecordDosDate(time), RecordDosTime(time)) +
                     " is no valid date and time");
@@ -51,7 +66,7 @@ bool VerifyInstaller(const std::string& path, VerifyReport* report) {
     const int64_t offset = totals.end;
     report->payloadEnd = offset;
     if (block.ExpectedFileSize < offset) {
-        report->warnings.push_back(
+        Warn(report, At(static_cast<int64_t>(reader.resource().fileOffset + kOffExpectedFileSize)),
             "ExpectedFileSize is " + std::to_string(block.ExpectedFileSize) +
             ", less than the end of the last record (" + std::to_string(offset) +
             "): a truncated copy would fail only part way through the extraction");
@@ -59,13 +74,23 @@ bool VerifyInstaller(const std::string& path, VerifyReport* report) {
     InstallerSettings settings;
     settings.setupCommand = block.SetupCommand;
     for (const std::string& w : CheckPayloadNames(settings, relativeNames)) {
-        report->warnings.push_back(w);
+        Warn(report, FaultPlace(), w);
     }
     if (report->pe.certificateSize != 0 && report->pe.certificateOffset < offset) {
-        report->warnings.push_back(DescribeSignature(report->pe, offset));
+        Warn(report, At(report->pe.certificateOffset), DescribeSignature(report->pe, offset));
     }
     report->sound = true;
     return true;
+}
+
+}  // namespace
+
+bool VerifyInstaller(const std::string& path, VerifyReport* report) {
+    *report = VerifyReport();
+    InstallerReader reader;
+    if (Verify(path, reader, report)) return true;
+    report->faultPlace = reader.faultPlace();
+    return false;
 }
 
 }  // namespace sfx::pack

@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "pack/pe/pe_resource.h"
+#include "pack/read/installer_reader.h"
 
 namespace sfx::pack {
 
 struct VerifyReport {
     bool sound = false;
     std::string fault;                  // the first fault, as a whole sentence, when not sound
+    FaultPlace faultPlace;              // where it lies
     std::vector<std::string> warnings;  // what works, but perhaps not as meant
+    std::vector<FaultPlace> warningPlaces;  // where each warning's cause lies
     int records = 0;
     uint64_t expandedBytes = 0;
     int64_t payloadEnd = 0;             // just behind the last record

@@ -552,5 +552,142 @@ TEST_F(SfxpackCli, VerifyJsonCarriesTheValues) {
     EXPECT_FALSE(fault.contains("records"));
 }
 
+// The CRC-32 of ZIP and PNG, bit by bit.
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string Hex8(uint32_t v) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(v));
+    return text;
+}
+
+// list --json carries what the text shows, from the same reading: each
+// record's line is made again from the JSON and found in the text; an
+// installer with an identity and a password shows them; a damaged one keeps
+// what was read before the fault, with the fault's record and offset, and
+// exits 1 as the text does.
+TEST_F(SfxpackCli, ListJsonCarriesWhatTheTextShows) {
+    WriteBytes(stub_, MakeAlignedStub());  // takes an identity
+    ASSERT_EQ(Pack({"-q", "--run", "setup.exe /S", "--title", "Demo", pay_}).code, 0);
+    const std::string plain = out_;
+    out_ = tmp_ / "out/identity.exe";
+    ASSERT_EQ(Pack({"-q", "--password", "geheim", "--product-version", "2.1", "--company",
+                    "\xc3\x9f Co", "--elevation", "require-administrator", pay_})
+                  .code,
+              0);
+    const std::string identity = out_;
+
+    for (const std::string& installer : {plain, identity}) {
+        SCOPED_TRACE(installer);
+        const Result text = RunSfxpack(tmp_, {"list", installer});
+        const Result r = RunSfxpack(tmp_, {"list", "--json", installer});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const nlohmann::json doc = nlohmann::json::parse(r.out);
+        EXPECT_EQ(doc["installer"], installer);
+        EXPECT_EQ(doc["complete"], true);
+        EXPECT_TRUE(doc["fault"].is_null());
+        EXPECT_EQ(doc["file_size"], static_cast<int64_t>(fs::file_size(installer)));
+        EXPECT_EQ(doc["architecture"], "x64");
+        EXPECT_EQ(doc["settings"]["record_count"], 2);
+        EXPECT_EQ(doc["signed"], false);
+        EXPECT_EQ(doc["signature"], "not signed");
+        const nlohmann::json& records = doc["records"];
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0]["name"], "readme.txt");
+        EXPECT_EQ(records[0]["size"], 7);
+        EXPECT_EQ(records[0]["crc32"], Hex8(Crc32("read me")));
+        EXPECT_EQ(records[1]["name"], "setup.exe");
+        EXPECT_EQ(records[1]["size"], 5000);
+        EXPECT_EQ(doc["total_size"], 5007);
+        uint64_t packed = 0;
+        for (const nlohmann::json& rec : records) {
+            char line[200];
+            std::snprintf(line, sizeof line, "%10llu %10llu  %-7s  %-19s  %s  %s\n",
+                          rec["size"].get<unsigned long long>(),
+                          rec["packed_size"].get<unsigned long long>(),
+                          rec["method"].get<std::string>().c_str(),
+                          rec["time"].get<std::string>().c_str(),
+                          rec["crc32"].get<std::string>().c_str(),
+                          rec["name"].get<std::string>().c_str());
+            EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+            packed += rec["packed_size"].get<uint64_t>();
+        }
+        EXPECT_EQ(doc["total_packed_size"], packed);
+        // Records follow each other from the payload's offset.
+        EXPECT_EQ(records[0]["offset"], doc["settings"]["payload_offset"]);
+        EXPECT_GT(records[1]["offset"].get<int64_t>(), records[0]["offset"].get<int64_t>());
+        EXPECT_LE(doc["payload_end"].get<int64_t>(), doc["file_size"].get<int64_t>());
+    }
+
+    const nlohmann::json a = nlohmann::json::parse(RunSfxpack(tmp_, {"list", "--json", plain}).out);
+    EXPECT_EQ(a["settings"]["setup_command"], "setup.exe /S");
+    EXPECT_EQ(a["settings"]["product_title"], "Demo");
+    EXPECT_EQ(a["settings"]["password_set"], false);
+    EXPECT_TRUE(a["identity"]["file_version"].is_null());
+    const nlohmann::json b = nlohmann::json::parse(RunSfxpack(tmp_, {"list", "--json", identity}).out);
+    EXPECT_EQ(b["settings"]["password_set"], true);
+    EXPECT_EQ(b["settings"].dump().find("geheim"), std::string::npos);
+    EXPECT_EQ(b["identity"]["product_version"], "2.1.0.0");
+    EXPECT_EQ(b["identity"]["version_strings"]["CompanyName"], "\xc3\x9f Co");
+    EXPECT_EQ(b["identity"]["execution_level"], "requireAdministrator");
+
+    // Damage: what is read before the fault stays, the fault names its place.
+    const std::vector<uint8_t> good = test::ReadBytes(plain);
+    const int64_t second = a["records"][1]["offset"];
+    std::vector<uint8_t> cut = good;
+    cut.resize(cut.size() - 10);
+    std::vector<uint8_t> noName = good;
+    WriteLE32(noName.data() + second, 0);  // NameLength 0
+    const struct {
+        std::string file;
+        std::vector<uint8_t> bytes;
+        std::string message;
+        int record;          // 0: none
+        int64_t offset;
+        size_t recordsRead;  // -1: no records key
+    } damaged[] = {
+        {"cut.exe", cut, "(a truncated download?)", 0, static_cast<int64_t>(cut.size()),
+         static_cast<size_t>(-1)},
+        {"noname.exe", noName, "record 2 at offset " + std::to_string(second) + ": NameLength is 0",
+         2, second, 1},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.file);
+        WriteBytes(tmp_ / d.file, d.bytes);
+        const Result r = RunSfxpack(tmp_, {"list", "--json", tmp_ / d.file});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(RunSfxpack(tmp_, {"list", tmp_ / d.file}).code, 1);
+        const nlohmann::json doc = nlohmann::json::parse(r.out);
+        EXPECT_EQ(doc["complete"], false);
+        EXPECT_EQ(doc["settings"]["record_count"], 2);
+        const std::string message = doc["fault"]["message"];
+        EXPECT_NE(message.find(d.message), std::string::npos) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_EQ(doc["fault"]["record"], d.record ? nlohmann::json(d.record) : nlohmann::json());
+        EXPECT_TRUE(doc["fault"]["name"].is_null());
+        EXPECT_EQ(doc["fault"]["offset"], d.offset);
+        if (d.recordsRead == static_cast<size_t>(-1)) {
+            EXPECT_FALSE(doc.contains("records"));
+        } else {
+            ASSERT_EQ(doc["records"].size(), d.recordsRead);
+            EXPECT_EQ(doc["records"][0]["name"], "readme.txt");
+        }
+        EXPECT_FALSE(doc.contains("signature"));
+    }
+    // Not an installer at all: the message and nothing read.
+    const Result none = RunSfxpack(tmp_, {"list", "--json", tmp_ / "missing.exe"});
+    EXPECT_EQ(none.code, 1);
+    const nlohmann::json missing = nlohmann::json::parse(none.out);
+    EXPECT_NE(missing["fault"]["message"].get<std::string>().find("No such file"), std::string::npos);
+    EXPECT_FALSE(missing.contains("file_size"));
+}
+
 }  // namespace
 }  // namespace sfx::pack
