@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -687,6 +688,109 @@ TEST_F(SfxpackCli, ListJsonCarriesWhatTheTextShows) {
     const nlohmann::json missing = nlohmann::json::parse(none.out);
     EXPECT_NE(missing["fault"]["message"].get<std::string>().find("No such file"), std::string::npos);
     EXPECT_FALSE(missing.contains("file_size"));
+}
+
+// Packing warns about a setup command whose blank cuts a packed name in two
+// and about names too long for a typical working folder: exit 0 with the
+// warning, exit 1 and nothing written under --strict.
+TEST_F(SfxpackCli, SetupCommandsWithBlanksAndLongNamesAreWarnedAbout) {
+    const std::string setup = tmp_ / "setup";
+    WriteText(setup + "/My Setup/setup.exe", "x");
+    const std::string deep = tmp_ / "deep";
+    const std::string longName = std::string(100, 'a') + "/" + std::string(101, 'b') + ".txt";
+    WriteText(deep + "/" + longName, "x");
+    WriteText(deep + "/setup.exe", "x");
+    const struct {
+        std::vector<std::string> args;
+        std::string warning;
+    } cases[] = {
+        {{"--run", "My Setup\\setup.exe", setup},
+         "warning: the setup command My Setup\\setup.exe names the packed file "
+         "My Setup\\setup.exe with a blank in it, but the installer starts the part up to the "
+         "first blank: Windows looks for My.exe in the extraction folder and hands it "
+         "Setup\\setup.exe as arguments"},
+        {{"--run", "setup.exe", deep},
+         "warning: " + std::string(100, 'a') + "\\" + std::string(101, 'b') +
+             ".txt is 206 bytes long; a name may take 201 bytes as UTF-8 below a user's working "
+             "folder such as C:\\Users\\<20 characters>\\AppData\\Local\\Temp\\~EXB0000\\ (58 "
+             "bytes), so that the path stays within 259 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        fs::remove(out_);
+        const Result r = Pack(c.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::exists(out_));
+        fs::remove(out_);
+        std::vector<std::string> strict = c.args;
+        strict.insert(strict.begin(), "--strict");
+        const Result s = Pack(strict);
+        EXPECT_EQ(s.code, 1);
+        EXPECT_NE(s.err.find(c.warning), std::string::npos) << s.err;
+        EXPECT_NE(s.err.find("--strict: the warnings above are failures"), std::string::npos);
+        EXPECT_FALSE(fs::exists(out_));
+    }
+}
+
+// verify --json places each warning and the fault: its record (number and
+// name, when read) and the byte offset in the file.
+TEST_F(SfxpackCli, VerifyJsonPlacesEachFault) {
+    ASSERT_EQ(Pack({"-q", "--run", "setup.exe", pay_}).code, 0);
+    const nlohmann::json list = nlohmann::json::parse(RunSfxpack(tmp_, {"list", "--json", out_}).out);
+    ASSERT_EQ(list["records"][0]["name"], "readme.txt");
+    const int64_t first = list["records"][0]["offset"], second = list["records"][1]["offset"];
+    const int64_t firstData = first + 4 + 10 + 8, secondTime = second + 4 + 9;
+    const std::vector<uint8_t> good = test::ReadBytes(out_);
+    const auto changed = [&](const std::function<void(std::vector<uint8_t>*)>& change) {
+        std::vector<uint8_t> bytes = good;
+        change(&bytes);
+        return bytes;
+    };
+    const nlohmann::json none;
+    const struct {
+        std::string file;
+        std::vector<uint8_t> bytes;
+        int code;
+        std::string severity, message;
+        nlohmann::json record, name;
+        int64_t from, to;  // the offset lies in [from, to]
+    } cases[] = {
+        {"cut.exe", changed([](std::vector<uint8_t>* b) { b->resize(b->size() - 10); }), 1,
+         "error", "(a truncated download?)", none, none,
+         static_cast<int64_t>(good.size()) - 10, static_cast<int64_t>(good.size()) - 10},
+        {"noname.exe", changed([&](std::vector<uint8_t>* b) { WriteLE32(b->data() + second, 0); }),
+         1, "error", "record 2 at offset " + std::to_string(second) + ": NameLength is 0", 2, none,
+         second, second},
+        {"header.exe", changed([&](std::vector<uint8_t>* b) { (*b)[firstData] ^= 0xFF; }), 1,
+         "error", "record 1 (readme.txt) at offset " + std::to_string(first) + ": its archive",
+         1, "readme.txt", firstData, second - 1},
+        // Month 13: a warning, and the installer is sound.
+        {"month.exe",
+         changed([&](std::vector<uint8_t>* b) { WriteLE32(b->data() + secondTime, 13 << 5 | 1); }),
+         0, "warning", "is no valid date and time", 2, "setup.exe", secondTime, secondTime},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteBytes(tmp_ / c.file, c.bytes);
+        const Result r = RunSfxpack(tmp_, {"verify", "--json", tmp_ / c.file});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        const nlohmann::json doc = nlohmann::json::parse(r.out);
+        ASSERT_EQ(doc["faults"].size(), 1u) << doc.dump();
+        const nlohmann::json& f = doc["faults"][0];
+        EXPECT_EQ(f["severity"], c.severity);
+        const std::string message = f["message"];
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(c.code == 0 ? doc["warnings"][0] : doc["fault"], message);
+        EXPECT_EQ(f["record"], c.record);
+        EXPECT_EQ(f["name"], c.name);
+        ASSERT_TRUE(f["offset"].is_number()) << doc.dump();
+        EXPECT_GE(f["offset"].get<int64_t>(), c.from);
+        EXPECT_LE(f["offset"].get<int64_t>(), c.to);
+    }
+    const nlohmann::json sound =
+        nlohmann::json::parse(RunSfxpack(tmp_, {"verify", "--json", out_}).out);
+    EXPECT_TRUE(sound["faults"].empty());
 }
 
 }  // namespace
