@@ -62,18 +62,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::fwrite(file.data(), 1, file.size(), out) == file.size());
     FUZZ_CHECK(std::fclose(out) == 0);
 
-    std::string listError;
     std::FILE* sink = std::fopen("/dev/null", "w");
     FUZZ_CHECK(sink != nullptr);
-    const bool listed = sfx::pack::ListInstaller(path, sink, &listError);
+    sfx::pack::Listing listing;
+    const bool listed = sfx::pack::ReadListing(path, &listing);
+    sfx::pack::PrintListing(listing, sink);
     std::fclose(sink);
-    FUZZ_CHECK(listed || !listError.empty());
+    FUZZ_CHECK(listed == listing.complete);
+    FUZZ_CHECK(listed || !listing.fault.empty());
+    // A fault's place lies in the file, in a record the walk reached.
+    const auto inFile = [&](const sfx::pack::FaultPlace& place) {
+        return place.offset <= static_cast<int64_t>(file.size()) && place.record >= 0 &&
+               place.record <= static_cast<int>(listing.records.size()) + 1;
+    };
+    FUZZ_CHECK(listed || inFile(listing.faultPlace));
 
     sfx::pack::VerifyReport report;
     const bool sound = sfx::pack::VerifyInstaller(path, &report);
     FUZZ_CHECK(sound == report.sound);
     FUZZ_CHECK(sound || !report.fault.empty());
     FUZZ_CHECK(!sound || listed);
+    FUZZ_CHECK(report.warnings.size() == report.warningPlaces.size());
+    FUZZ_CHECK(sound || inFile(report.faultPlace));
 
     const fs::path target = scratch.dir / "out";
     sfx::pack::ExtractSummary summary;

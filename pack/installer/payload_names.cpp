@@ -58,10 +58,9 @@ void CheckSetupProgram(const std::string& command,
     }
 }
 
-// A name below a typical working folder, C:\Users\<20 characters>\AppData\
-// Local\Temp\~EXB0000\ (58 bytes), must keep the whole path within 259
-// bytes of UTF-8, as the installer carries paths; its folder part also
-// holds the installer's 12-byte temporary file.
+// A name below a typical working folder (kMaxTypicalNameBytes) must keep
+// the whole path within 259 bytes of UTF-8, as the installer carries paths;
+// its folder part also holds the installer's 12-byte temporary file.
 void CheckNameLength(const std::string& name, std::vector<std::string>* warnings) {
     const std::string utf8 = Cp1252ToUtf8(name);
     const size_t slash = utf8.rfind('\\');

@@ -357,6 +357,14 @@ ZipReaderCallbacks InstallerReader::ArchiveCallbacks(const RecordInfo& record, v
     return callbacks;
 }
 
+// Where in the file the archive reader's fault lies: an offset the archive
+// names beyond its own end (a header pointing nowhere) places it at the
+// archive's start.
+static int64_t ArchiveFaultOffset(const RecordInfo& r, int32_t members, const ZipFault& fault) {
+    const bool inside = members < 0 && fault.Offset < static_cast<uint64_t>(r.head.DataSize);
+    return r.dataOffset + (inside ? static_cast<int64_t>(fault.Offset) : 0);
+}
+
 // The archive reader's result on a record: a fault in words, or a member
 // count other than the one the stub takes.
 static bool CheckOneMember(const RecordInfo& r, int32_t members, const ZipFault& fault,
@@ -384,7 +392,7 @@ bool InstallerReader::WalkArchive(RecordInfo* r, std::string* error) {
     ZipFault fault = {};
     const int32_t members = WalkZipDirectory(ArchiveCallbacks(*r, &context), visit, &context, &fault);
     if (CheckOneMember(*r, members, fault, error)) return true;
-    return FaultAt(*r, r->dataOffset + (members < 0 ? static_cast<int64_t>(fault.Offset) : 0));
+    return FaultAt(*r, ArchiveFaultOffset(*r, members, fault));
 }
 
 bool InstallerReader::ExpandMember(const RecordInfo& r,
@@ -401,7 +409,7 @@ bool InstallerReader::ExpandMember(const RecordInfo& r,
     ZipFault fault = {};
     const int32_t members = ExtractZipArchive(callbacks, &fault);
     if (CheckOneMember(r, members, fault, error)) return true;
-    return FaultAt(r, r.dataOffset + (members < 0 ? static_cast<int64_t>(fault.Offset) : 0));
+    return FaultAt(r, ArchiveFaultOffset(r, members, fault));
 }
 
 bool InstallerReader::ReadHeaderFacts(PeFacts* facts, std::string* error) const {
