@@ -218,8 +218,9 @@ TEST(ResourceTreeTest, TheLookupReadsOnlyThePathToItsResource) {
         {"type named", put(kBlockType, kSub | 0), 0, "", ResourceLookup::Missing},
         {"bytes end inside the name directory", put(0, 0), nameDir + 8, "",
          ResourceLookup::Missing},
-        {"bytes end inside the data entry", put(0, 0), dataEntry + 8, "",
-         ResourceLookup::DataEntryOutside},
+        // The writer puts the names behind the data entries.
+        {"bytes end inside the data entries, before the names", put(0, 0), dataEntry + 8, "",
+         ResourceLookup::Missing},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> tree = good;
