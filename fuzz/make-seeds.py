@@ -222,6 +222,21 @@ def resource_seeds():
             resource_directory([(i, entry) for i in range(n)]) +
             struct.pack("<IIII", RESOURCE_RVA + entry + 16, 4, 0, 0) + b"data")
     write("resource_tree", "shared-directories.bin", tree)
+    # An icon and the configuration block, as a stub holds them: root -> types
+    # 3 and 1024; 1024 -> the name "MYRESOURCE" -> language 1033 -> data. The
+    # target looks the block up on every input.
+    icons, block, icon_languages, block_languages = 32, 56, 80, 104
+    icon_entry, block_entry, name, icon_data, block_data = 128, 144, 160, 184, 188
+    tree = (resource_directory([(3, sub | icons), (1024, sub | block)]) +
+            resource_directory([(1, sub | icon_languages)]) +
+            struct.pack("<IIHHHH", 0, 0, 0, 0, 1, 0) + struct.pack("<II", sub | name,
+                                                                   sub | block_languages) +
+            resource_directory([(0, icon_entry)]) + resource_directory([(1033, block_entry)]) +
+            struct.pack("<IIII", RESOURCE_RVA + icon_data, 4, 0, 0) +
+            struct.pack("<IIII", RESOURCE_RVA + block_data, 8, 1252, 0) +
+            struct.pack("<H", 10) + "MYRESOURCE".encode("utf-16-le") + b"\0\0" + b"icon" +
+            bytes(range(8)))
+    write("resource_tree", "configuration-block.bin", tree)
 
 
 def texts_file_seeds():

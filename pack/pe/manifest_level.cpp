@@ -184,24 +184,6 @@ bool ReadManifestRequest(const std::string& manifest, ManifestRequest* request,
     return true;
 }
 
-bool SetExecutionLevel(const std::string& manifest, ExecutionLevel level, std::string* out,
-                       std::string* error) {
-    ManifestRequest before;
-    if (!ReadManifestRequest(manifest, &before, error)) return false;
-    if (!EditLevel(manifest, level, out, error)) return false;
-    // The text edit stands only where the parse of its result shows it in
-    // the real attribute, with nothing else changed that the parse sees.
-    ManifestRequest after;
-    std::string why;
-    if (!ReadManifestRequest(*out, &after, &why) || after.level != ManifestLevelName(level) ||
-        after.uiAccess != (before.requested ? before.uiAccess : "false")) {
-        *error = "the level cannot be set in this application manifest without rewriting it (its "
-                 "requestedExecutionLevel element is written in a form the packer does not edit)";
-        return false;
-    }
-    return true;
-}
-
 bool ManifestsParsedAsXml() { return true; }
 
 #else  // no XML parser in this build (the mingw builds of sfxpack.exe)
@@ -279,14 +261,18 @@ bool ReadManifestRequest(const std::string& manifest, ManifestRequest* request,
     return ScanManifest(manifest, request, error);
 }
 
+#endif
+
 bool SetExecutionLevel(const std::string& manifest, ExecutionLevel level, std::string* out,
                        std::string* error) {
     ManifestRequest before;
-    if (!ScanManifest(manifest, &before, error)) return false;
+    if (!ReadManifestRequest(manifest, &before, error)) return false;
     if (!EditLevel(manifest, level, out, error)) return false;
+    // The text edit stands only where the parse of its result shows it in
+    // the real attribute, with nothing else changed that the parse sees.
     ManifestRequest after;
     std::string why;
-    if (!ScanManifest(*out, &after, &why) || after.level != ManifestLevelName(level) ||
+    if (!ReadManifestRequest(*out, &after, &why) || after.level != ManifestLevelName(level) ||
         after.uiAccess != (before.requested ? before.uiAccess : "false")) {
         *error = "the level cannot be set in this application manifest without rewriting it (its "
                  "requestedExecutionLevel element is written in a form the packer does not edit)";
@@ -294,8 +280,6 @@ bool SetExecutionLevel(const std::string& manifest, ExecutionLevel level, std::s
     }
     return true;
 }
-
-#endif
 
 std::string ReadExecutionLevel(const std::string& manifest) {
     ManifestRequest request;

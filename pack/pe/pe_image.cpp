@@ -8,7 +8,52 @@ namespace sfx::pack {
 
 namespace {
 
-constexpr uint32_t kInitializedData = 0x00000040u;
+// The header fields read or written here, each at its offset from the start
+// of its header once; the code below reads and writes them only by name.
+struct Field16 {
+    size_t at;
+    uint16_t Get(const uint8_t* header) const { return ReadLE16(header + at); }
+};
+struct Field32 {
+    size_t at;
+    uint32_t Get(const uint8_t* header) const { return ReadLE32u(header + at); }
+    void Set(uint8_t* header, uint32_t value) const { WriteLE32(header + at, value); }
+};
+
+// The MS-DOS header.
+constexpr size_t kMzSize = 0x40;
+constexpr Field16 kMzMagic{0};
+constexpr Field32 kMzPeHeader{0x3C};  // where the PE signature lies
+// The PE signature and the file header behind it.
+constexpr size_t kPeHeaderSize = 24;
+constexpr Field32 kPeSignature{0};
+constexpr Field16 kPeMachine{4};
+constexpr Field16 kPeSectionCount{6};
+constexpr Field16 kPeOptionalSize{20};
+// The optional header (PE32 and PE32+ alike up to the directory count).
+constexpr Field16 kOptMagic{0};
+constexpr Field32 kOptInitializedDataSize{8};
+constexpr Field32 kOptSectionAlignment{32};
+constexpr Field32 kOptFileAlignment{36};
+constexpr Field32 kOptImageSize{56};
+constexpr Field32 kOptCheckSum{64};
+constexpr Field32 kOptDirectoryCount32{92};   // PE32
+constexpr Field32 kOptDirectoryCount64{108};  // PE32+
+constexpr uint16_t kMagicPe32 = 0x10B;
+constexpr uint16_t kMagicPe32Plus = 0x20B;
+// One entry of the data directory table.
+constexpr size_t kDirectoryEntrySize = 8;
+constexpr Field32 kDirRva{0};
+constexpr Field32 kDirSize{4};
+// One entry of the section table (kSectionEntrySize bytes).
+constexpr size_t kSecNameSize = 8;  // at 0
+constexpr Field32 kSecVirtualSize{8};
+constexpr Field32 kSecVirtualAddress{12};
+constexpr Field32 kSecRawSize{16};
+constexpr Field32 kSecRawOffset{20};
+constexpr Field32 kSecCharacteristics{36};
+
+constexpr uint32_t kInitializedData = 0x00000040u;  // a section characteristic
 
 bool Has(size_t size, size_t offset, size_t length) {
     return offset <= size && length <= size - offset;
@@ -23,49 +68,58 @@ uint32_t VirtualSpan(const PeSection& s) {
 
 bool IsPowerOfTwo(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
+// Where the entry of data directory index lies in the file.
+size_t DirectoryEntry(const PeLayout& layout, uint32_t index) {
+    return layout.dataDirectories + index * kDirectoryEntrySize;
+}
+
 }  // namespace
 
 bool ReadPeHeaders(const uint8_t* data, size_t size, PeLayout* layout, std::string* error) {
     *layout = PeLayout();
-    if (!Has(size, 0, 0x40) || data[0] != 'M' || data[1] != 'Z') {
+    if (!Has(size, 0, kMzSize) || kMzMagic.Get(data) != 0x5A4D) {  // "MZ"
         *error = "not a Windows executable (no MZ header)";
         return false;
     }
-    const size_t signature = ReadLE32u(data + 0x3C);
-    if (!Has(size, signature, 24) || ReadLE32u(data + signature) != 0x00004550u) {
+    const size_t signature = kMzPeHeader.Get(data);
+    if (!Has(size, signature, kPeHeaderSize) ||
+        kPeSignature.Get(data + signature) != 0x00004550u) {  // "PE\0\0"
         *error = "not a PE executable";
         return false;
     }
-    layout->machine = ReadLE16(data + signature + 4);
-    layout->sectionCount = ReadLE16(data + signature + 6);
-    layout->optionalSize = ReadLE16(data + signature + 20);
-    layout->optional = signature + 24;
+    const uint8_t* pe = data + signature;
+    layout->machine = kPeMachine.Get(pe);
+    layout->sectionCount = kPeSectionCount.Get(pe);
+    layout->optionalSize = kPeOptionalSize.Get(pe);
+    layout->optional = signature + kPeHeaderSize;
     if (!Has(size, layout->optional, layout->optionalSize) || layout->optionalSize < 2) {
         *error = "truncated PE optional header";
         return false;
     }
     const uint8_t* opt = data + layout->optional;
-    const uint16_t magic = ReadLE16(opt);
-    const size_t countAt = magic == 0x10B ? 92 : magic == 0x20B ? 108 : 0;
-    if (countAt == 0) {
+    const uint16_t magic = kOptMagic.Get(opt);
+    const Field32* count = magic == kMagicPe32       ? &kOptDirectoryCount32
+                           : magic == kMagicPe32Plus ? &kOptDirectoryCount64
+                                                     : nullptr;
+    if (count == nullptr) {
         *error = "unknown PE optional header";
         return false;
     }
     // The fields read below all lie before the directory count.
-    if (countAt + 4 > layout->optionalSize) {
+    const size_t directories = count->at + 4;  // the table follows the count
+    if (directories > layout->optionalSize) {
         *error = "truncated PE optional header";
         return false;
     }
-    layout->sectionAlignment = ReadLE32u(opt + 32);
-    layout->fileAlignment = ReadLE32u(opt + 36);
-    layout->checksumOffset = layout->optional + 64;
-    layout->dataDirectories = layout->optional + countAt + 4;
-    const size_t room = (layout->optionalSize - countAt - 4) / 8;
-    layout->directoryCount =
-        static_cast<uint32_t>(std::min<size_t>(ReadLE32u(opt + countAt), room));
+    layout->sectionAlignment = kOptSectionAlignment.Get(opt);
+    layout->fileAlignment = kOptFileAlignment.Get(opt);
+    layout->checksumOffset = layout->optional + kOptCheckSum.at;
+    layout->dataDirectories = layout->optional + directories;
+    const size_t room = (layout->optionalSize - directories) / kDirectoryEntrySize;
+    layout->directoryCount = static_cast<uint32_t>(std::min<size_t>(count->Get(opt), room));
     for (uint32_t d = 0; d < layout->directoryCount; ++d) {
-        const uint8_t* entry = data + layout->dataDirectories + d * 8;
-        layout->directories.push_back(PeDirectory{ReadLE32u(entry), ReadLE32u(entry + 4)});
+        const uint8_t* entry = data + DirectoryEntry(*layout, d);
+        layout->directories.push_back(PeDirectory{kDirRva.Get(entry), kDirSize.Get(entry)});
     }
     layout->sectionTable = layout->optional + layout->optionalSize;
     return true;
@@ -81,12 +135,12 @@ bool ReadPeLayout(const uint8_t* data, size_t size, PeLayout* layout, std::strin
         const size_t at = layout->sectionTable + i * kSectionEntrySize;
         const uint8_t* s = data + at;
         PeSection sec;
-        sec.name.assign(reinterpret_cast<const char*>(s), std::find(s, s + 8, 0) - s);
-        sec.virtualSize = ReadLE32u(s + 8);
-        sec.virtualAddress = ReadLE32u(s + 12);
-        sec.rawSize = ReadLE32u(s + 16);
-        sec.rawOffset = ReadLE32u(s + 20);
-        sec.characteristics = ReadLE32u(s + 36);
+        sec.name.assign(reinterpret_cast<const char*>(s), std::find(s, s + kSecNameSize, 0) - s);
+        sec.virtualSize = kSecVirtualSize.Get(s);
+        sec.virtualAddress = kSecVirtualAddress.Get(s);
+        sec.rawSize = kSecRawSize.Get(s);
+        sec.rawOffset = kSecRawOffset.Get(s);
+        sec.characteristics = kSecCharacteristics.Get(s);
         sec.headerOffset = at;
         layout->sections.push_back(sec);
     }
@@ -103,6 +157,19 @@ void DataDirectory(const PeLayout& layout, uint32_t index, uint32_t* rva, uint32
     if (index >= layout.directories.size()) return;
     *rva = layout.directories[index].rva;
     *size = layout.directories[index].size;
+}
+
+bool RvaToFileOffset(const PeLayout& layout, size_t fileSize, uint32_t rva, size_t length,
+                     size_t* offset) {
+    for (const PeSection& sec : layout.sections) {
+        if (rva >= sec.virtualAddress &&
+            static_cast<uint64_t>(rva) + length <=
+                static_cast<uint64_t>(sec.virtualAddress) + sec.rawSize) {
+            *offset = static_cast<size_t>(sec.rawOffset) + (rva - sec.virtualAddress);
+            return Has(fileSize, *offset, length);
+        }
+    }
+    return false;
 }
 
 bool FindResourceSection(const std::vector<uint8_t>& image, const PeLayout& layout,
@@ -191,29 +258,30 @@ bool ReplaceResourceSection(std::vector<uint8_t>* image, const std::vector<uint8
         if (s.headerOffset == old.headerOffset) {
             s.virtualSize = static_cast<uint32_t>(rsrc.size());
             s.rawSize = static_cast<uint32_t>(newRaw);
-            WriteLE32(header + 8, s.virtualSize);
-            WriteLE32(header + 16, s.rawSize);
+            kSecVirtualSize.Set(header, s.virtualSize);
+            kSecRawSize.Set(header, s.rawSize);
         } else if (s.virtualAddress > old.virtualAddress) {
             if (rva >= s.virtualAddress && rva < s.virtualAddress + uint64_t{VirtualSpan(s)}) {
                 rva = static_cast<uint32_t>(rva + virtualDelta);
-                WriteLE32(out.data() + layout.dataDirectories + kDirBaseReloc * 8, rva);
+                kDirRva.Set(out.data() + DirectoryEntry(layout, kDirBaseReloc), rva);
             }
             s.virtualAddress = static_cast<uint32_t>(s.virtualAddress + virtualDelta);
-            WriteLE32(header + 12, s.virtualAddress);
+            kSecVirtualAddress.Set(header, s.virtualAddress);
             if (s.rawSize != 0) {
                 s.rawOffset = static_cast<uint32_t>(s.rawOffset + rawDelta);
-                WriteLE32(header + 20, s.rawOffset);
+                kSecRawOffset.Set(header, s.rawOffset);
             }
         }
         imageEnd = std::max<uint64_t>(imageEnd, s.virtualAddress + uint64_t{VirtualSpan(s)});
     }
-    WriteLE32(out.data() + layout.dataDirectories + kDirResource * 8 + 4,
-              static_cast<uint32_t>(rsrc.size()));
-    WriteLE32(opt + 56, static_cast<uint32_t>(AlignUp(imageEnd, layout.sectionAlignment)));
+    kDirSize.Set(out.data() + DirectoryEntry(layout, kDirResource),
+                 static_cast<uint32_t>(rsrc.size()));
+    kOptImageSize.Set(opt, static_cast<uint32_t>(AlignUp(imageEnd, layout.sectionAlignment)));
     if ((old.characteristics & kInitializedData) != 0) {
-        WriteLE32(opt + 8, static_cast<uint32_t>(ReadLE32u(opt + 8) + rawDelta));
+        kOptInitializedDataSize.Set(
+            opt, static_cast<uint32_t>(kOptInitializedDataSize.Get(opt) + rawDelta));
     }
-    WriteLE32(opt + 64, 0);  // CheckSum
+    kOptCheckSum.Set(opt, 0);
     image->swap(out);
     return true;
 }

@@ -60,6 +60,12 @@ bool ReadPeLayout(const std::vector<uint8_t>& image, PeLayout* layout, std::stri
 // The RVA and size of a data directory; zero when the image has fewer.
 void DataDirectory(const PeLayout& layout, uint32_t index, uint32_t* rva, uint32_t* size);
 
+// Where length bytes at rva lie in a file of fileSize bytes: in the raw data
+// of the first section whose raw data span holds them, when the file holds
+// that.
+bool RvaToFileOffset(const PeLayout& layout, size_t fileSize, uint32_t rva, size_t length,
+                     size_t* offset);
+
 // The section that begins with the resource directory. Fails unless every
 // section's raw data lies inside the image, so the section's bytes can be
 // read and the sections behind it moved.

@@ -1,5 +1,6 @@
-// Finding the configuration block's resource data inside a stub image by
-// walking the PE resource directory.
+// The configuration block's resource data inside a stub image, found by
+// looking it up in the resource tree (resource_tree.h), and the header facts
+// the packer checks.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,9 @@ struct ResourceLocation {
 };
 
 // Finds the resource of type 1024 named "MYRESOURCE" (its one language) in a
-// PE32 or PE32+ image. Every offset is checked against the image's size.
+// PE32 or PE32+ image. Every offset is checked against the image's size; the
+// tree is read on the block's path alone, so a tree odd elsewhere does not
+// hide the block.
 bool FindConfigResource(const uint8_t* image, size_t imageSize, ResourceLocation* location,
                         std::string* error);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "format/le32.h"
+#include "format/le_append.h"
 #include "pack/text/utf16.h"
 
 namespace sfx::pack {
@@ -19,21 +20,6 @@ void Pad4(std::vector<uint8_t>* out) {
     while (out->size() % 4 != 0) out->push_back(0);
 }
 
-void PutU16(std::vector<uint8_t>* out, uint16_t v) {
-    out->push_back(static_cast<uint8_t>(v));
-    out->push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>* out, uint32_t v) {
-    PutU16(out, static_cast<uint16_t>(v));
-    PutU16(out, static_cast<uint16_t>(v >> 16));
-}
-
-void PutText(std::vector<uint8_t>* out, const std::u16string& text) {
-    for (char16_t c : text) PutU16(out, static_cast<uint16_t>(c));
-    PutU16(out, 0);
-}
-
 // One block of the tree: wLength, wValueLength, wType, szKey, the value,
 // then the children, each on a 4-byte boundary. wLength counts no padding
 // behind the block.
@@ -41,10 +27,10 @@ class Block {
 public:
     Block(std::vector<uint8_t>* out, const std::string& key, uint16_t valueLength, bool text)
         : out_(out), start_(out->size()) {
-        PutU16(out, 0);
-        PutU16(out, valueLength);
-        PutU16(out, text ? 1 : 0);
-        PutText(out, Units(key));
+        AppendLE16(out, 0);
+        AppendLE16(out, valueLength);
+        AppendLE16(out, text ? 1 : 0);
+        AppendUtf16z(out, Units(key));
         Pad4(out);
     }
     ~Block() { WriteLE16(out_->data() + start_, static_cast<uint16_t>(out_->size() - start_)); }
@@ -145,19 +131,19 @@ std::vector<uint8_t> VersionInfoResource(const VersionInfo& info) {
     std::vector<uint8_t> out;
     {
         Block root(&out, "VS_VERSION_INFO", kFixedSize, false);
-        PutU32(&out, kFixedSignature);
-        PutU32(&out, 0x00010000u);  // structure version 1.0
-        PutU32(&out, High(info.fileVersion));
-        PutU32(&out, Low(info.fileVersion));
-        PutU32(&out, High(info.productVersion));
-        PutU32(&out, Low(info.productVersion));
-        PutU32(&out, 0x3F);        // FileFlagsMask
-        PutU32(&out, 0);           // FileFlags
-        PutU32(&out, 0x00040004u); // VOS_NT_WINDOWS32
-        PutU32(&out, 1);           // VFT_APP
-        PutU32(&out, 0);           // FileSubtype
-        PutU32(&out, 0);           // FileDate
-        PutU32(&out, 0);
+        AppendLE32(&out, kFixedSignature);
+        AppendLE32(&out, 0x00010000u);  // structure version 1.0
+        AppendLE32(&out, High(info.fileVersion));
+        AppendLE32(&out, Low(info.fileVersion));
+        AppendLE32(&out, High(info.productVersion));
+        AppendLE32(&out, Low(info.productVersion));
+        AppendLE32(&out, 0x3F);        // FileFlagsMask
+        AppendLE32(&out, 0);           // FileFlags
+        AppendLE32(&out, 0x00040004u); // VOS_NT_WINDOWS32
+        AppendLE32(&out, 1);           // VFT_APP
+        AppendLE32(&out, 0);           // FileSubtype
+        AppendLE32(&out, 0);           // FileDate
+        AppendLE32(&out, 0);
         {
             Pad4(&out);
             Block fileInfo(&out, "StringFileInfo", 0, true);
@@ -165,14 +151,14 @@ std::vector<uint8_t> VersionInfoResource(const VersionInfo& info) {
             for (const auto& s : info.strings) {
                 Pad4(&out);
                 Block entry(&out, s.first, static_cast<uint16_t>(s.second.size() + 1), true);
-                PutText(&out, s.second);
+                AppendUtf16z(&out, s.second);
             }
         }
         Pad4(&out);
         Block varInfo(&out, "VarFileInfo", 0, true);
         Block translation(&out, "Translation", 4, false);
-        PutU16(&out, info.language);
-        PutU16(&out, info.codePage);
+        AppendLE16(&out, info.language);
+        AppendLE16(&out, info.codePage);
     }
     return out;
 }

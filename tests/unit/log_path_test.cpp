@@ -28,6 +28,7 @@ TEST(RefusedLogPath, Table) {
         {"C:\\aux\\y.log", true},
         {"C:\\x\\com1.log", true},
         {"C:\\x\\Lpt9", true},
+        {"C:\\x\\com\xB9.log", true},  // a superscript one in code page 1252
         {"C:\\x\\conout$", true},
         {"prn", true},
         // Device and long-path prefixes, and streams.

@@ -1,5 +1,9 @@
-// The resource tree: refused where Windows could not walk it, and read and
-// written back on the stubs as built.
+// The resource tree: refused where Windows could not walk it, one resource
+// looked up on its path alone, and read and written back on the stubs as
+// built.
+#include <algorithm>
+#include <functional>
+
 #include "unit/pack/identity_fixture.h"
 
 #include "support/build_paths.h"
@@ -150,6 +154,99 @@ TEST(ResourceTreeTest, SharedDirectoriesAndTreesPastTheCapsAreRefused) {
             EXPECT_NE(error.find(c.fault), std::string::npos) << c.what << ": " << error;
         } else {
             EXPECT_EQ(resources.size(), c.resources) << c.what;
+        }
+    }
+}
+
+// The lookup of one resource walks only the path to it: a tree that the
+// whole-tree read refuses for a fault elsewhere (an installer's stub part is
+// anyone's to make) still yields the block, while a fault on the path is
+// refused, with no offset read outside the bytes given.
+TEST(ResourceTreeTest, TheLookupReadsOnlyThePathToItsResource) {
+    constexpr uint32_t kRva = 0x5000;
+    Resource icon;
+    icon.type = ResourceId::Number(kRtIcon);
+    icon.name = ResourceId::Number(1);
+    icon.data = {1, 2};
+    Resource block;
+    block.type = ResourceId::Number(kConfigResourceType);
+    block.name.isName = true;
+    block.name.name = u"MYRESOURCE";
+    block.codePage = 1252;
+    block.data.assign(8, 7);
+    const std::vector<uint8_t> good = WriteResourceTree({icon, block}, kRva);
+    // Where the writer put the parts: the root's entries (the icon's type
+    // first), the block's name directory, its data entry and its data.
+    const auto at = [&](size_t offset) { return ReadLE32u(good.data() + offset); };
+    constexpr size_t kIconType = 16;
+    constexpr size_t kBlockType = 24;
+    const uint32_t typeDir = at(kBlockType + 4) & ~kSub;
+    const uint32_t nameDir = at(typeDir + 20) & ~kSub;
+    const uint32_t dataEntry = at(nameDir + 20);
+    const uint32_t iconData = at((at((at(kIconType + 4) & ~kSub) + 20) & ~kSub) + 20);
+
+    const auto swapRoot = [](std::vector<uint8_t>* t) {
+        std::swap_ranges(t->begin() + kIconType, t->begin() + kBlockType, t->begin() + kBlockType);
+    };
+    const auto put = [](size_t offset, uint32_t value) {
+        return [=](std::vector<uint8_t>* t) { WriteLE32(t->data() + offset, value); };
+    };
+    const struct {
+        const char* what;
+        std::function<void(std::vector<uint8_t>*)> damage;
+        size_t size;             // of the bytes given; 0: all
+        const char* wholeFault;  // null: the whole tree reads; "": not checked
+        ResourceLookup lookup;
+    } cases[] = {
+        {"as written", put(0, 0), 0, nullptr, ResourceLookup::Found},
+        {"root entries out of order", swapRoot, 0, "not in ascending order",
+         ResourceLookup::Found},
+        {"another type's directory outside", put(kIconType + 4, kSub | 0xFFFF0), 0,
+         "lies outside the resource section", ResourceLookup::Found},
+        {"another type shares the block's directory", put(kIconType + 4, kSub | typeDir), 0,
+         "reached twice", ResourceLookup::Found},
+        {"another resource's data outside", put(iconData, kRva + 0x10000), 0,
+         "data lies outside", ResourceLookup::Found},
+        {"two languages", put(nameDir + 12, 2u << 16), 0, "", ResourceLookup::SeveralLanguages},
+        {"no language", put(nameDir + 12, 0), 0, nullptr, ResourceLookup::Missing},
+        {"data entry outside", put(nameDir + 20, 0xFFF0), 0, "",
+         ResourceLookup::DataEntryOutside},
+        {"language leads to a directory", put(nameDir + 20, kSub | nameDir), 0, "",
+         ResourceLookup::Missing},
+        {"type leads to data", put(kBlockType + 4, typeDir), 0, "", ResourceLookup::Missing},
+        {"name outside", put(typeDir + 16, kSub | 0xFFFF0), 0, "", ResourceLookup::Missing},
+        {"type named", put(kBlockType, kSub | 0), 0, "", ResourceLookup::Missing},
+        {"bytes end inside the name directory", put(0, 0), nameDir + 8, "",
+         ResourceLookup::Missing},
+        // The writer puts the names behind the data entries.
+        {"bytes end inside the data entries, before the names", put(0, 0), dataEntry + 8, "",
+         ResourceLookup::Missing},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> tree = good;
+        c.damage(&tree);
+        // A copy of just the bytes given, so that the sanitizer sees any read
+        // past them.
+        const std::vector<uint8_t> given(tree.begin(),
+                                         tree.begin() + (c.size != 0 ? c.size : tree.size()));
+        std::vector<Resource> resources;
+        std::string error;
+        const bool whole = ParseResourceTree(given.data(), given.size(), kRva, &resources, &error);
+        if (c.wholeFault == nullptr) {
+            EXPECT_TRUE(whole) << c.what << ": " << error;
+        } else if (*c.wholeFault != '\0') {
+            EXPECT_FALSE(whole) << c.what;
+            EXPECT_NE(error.find(c.wholeFault), std::string::npos) << c.what << ": " << error;
+        }
+        ResourceDataEntry entry;
+        EXPECT_EQ(FindResourceEntry(given.data(), given.size(), kConfigResourceType,
+                                    kConfigResourceName, &entry),
+                  c.lookup)
+            << c.what;
+        if (c.lookup == ResourceLookup::Found) {
+            EXPECT_EQ(entry.size, 8u) << c.what;
+            EXPECT_EQ(entry.codePage, 1252u) << c.what;
+            EXPECT_EQ(at(dataEntry), entry.rva) << c.what;
         }
     }
 }
