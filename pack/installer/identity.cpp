@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "format/config_block.h"
+#include "format/name_code_page.h"
 #include "pack/text/utf16.h"
 #include "pack/pe/pe_image.h"
 #include "pack/pe/resource_tree.h"
@@ -125,6 +126,22 @@ bool SetManifestLevel(std::vector<Resource>* resources, ExecutionLevel level, ui
     return true;
 }
 
+// The CODEPAGE resource, language neutral, in place of any the stub has.
+void SetNameCodePage(std::vector<Resource>* resources, uint32_t codePage) {
+    Resource resource;
+    resource.type = ResourceId::Number(kConfigResourceType);
+    resource.name.isName = true;
+    for (const char* p = kNameCodePageResourceName; *p != '\0'; ++p) resource.name.name += *p;
+    resource.data.resize(kNameCodePageResourceSize);
+    EncodeNameCodePage(codePage, resource.data.data());
+    resources->erase(std::remove_if(resources->begin(), resources->end(),
+                                    [&](const Resource& r) {
+                                        return r.type == resource.type && r.name == resource.name;
+                                    }),
+                     resources->end());
+    resources->push_back(std::move(resource));
+}
+
 // The resource section's tree and where it lies.
 bool ReadResources(const std::vector<uint8_t>& image, PeSection* section,
                    std::vector<Resource>* resources, std::string* error) {
@@ -160,6 +177,7 @@ bool ApplyIdentity(std::vector<uint8_t>* image, const IdentitySettings& settings
         !SetManifestLevel(&resources, settings.elevation, language, error)) {
         return false;
     }
+    if (settings.nameCodePage != 0) SetNameCodePage(&resources, settings.nameCodePage);
     return ReplaceResourceSection(image, WriteResourceTree(resources, section.virtualAddress),
                                   error);
 }
