@@ -20,9 +20,21 @@ bool IsType(const Resource& r, uint16_t type) { return !r.type.isName && r.type.
 
 // The language of the configuration block, which the stub's own resources
 // share; 0 (neutral) when the tree has none.
+ResourceId NamedId(const char* name) {
+    ResourceId id;
+    id.isName = true;
+    for (const char* p = name; *p != '\0'; ++p) id.name += static_cast<char16_t>(*p);
+    return id;
+}
+
+// The configuration block's language (its type also holds the CODEPAGE
+// resource, which has none).
 uint16_t StubLanguage(const std::vector<Resource>& resources) {
+    const ResourceId block = NamedId(kConfigResourceName);
     for (const Resource& r : resources) {
-        if (IsType(r, static_cast<uint16_t>(kConfigResourceType))) return r.language;
+        if (IsType(r, static_cast<uint16_t>(kConfigResourceType)) && r.name == block) {
+            return r.language;
+        }
     }
     return 0;
 }
@@ -130,8 +142,7 @@ bool SetManifestLevel(std::vector<Resource>* resources, ExecutionLevel level, ui
 void SetNameCodePage(std::vector<Resource>* resources, uint32_t codePage) {
     Resource resource;
     resource.type = ResourceId::Number(kConfigResourceType);
-    resource.name.isName = true;
-    for (const char* p = kNameCodePageResourceName; *p != '\0'; ++p) resource.name.name += *p;
+    resource.name = NamedId(kNameCodePageResourceName);
     resource.data.resize(kNameCodePageResourceSize);
     EncodeNameCodePage(codePage, resource.data.data());
     resources->erase(std::remove_if(resources->begin(), resources->end(),

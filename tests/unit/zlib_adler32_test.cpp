@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,7 +26,7 @@ TEST(StubAdler32, MatchesZlibOnEveryLengthAroundItsReductionStep) {
     }
     // All bytes 0xFF make the sums largest: the reduction must still hold.
     const std::vector<uint8_t> ones(3 * 5552 + 17, 0xFF);
-    for (const std::vector<uint8_t>* input : {&data, &ones}) {
+    for (const std::vector<uint8_t>* input : {&std::as_const(data), &ones}) {
         for (uInt length : {0u, 1u, 5551u, 5552u, 5553u, 11104u, 3u * 5552u + 17u}) {
             for (uLong start : {1ul, 0ul, 0xFFF0FFF0ul}) {
                 EXPECT_EQ(stub_adler32(start, input->data(), length),
