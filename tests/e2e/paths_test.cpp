@@ -5,6 +5,8 @@
 // 1251; tests/languages.cmake).
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -152,6 +154,7 @@ TEST(Paths, ArgumentsOutsideTheAnsiCodePageReachTheSetupProgramWhole) {
 // under ru_RU (1251) the same bytes would spell other names. A CODEPAGE
 // resource naming 1251 makes the stub read the same bytes as Cyrillic.
 TEST(NameCodePage, NamesAreReadInTheCodePageTheyWerePackedIn) {
+    RecordProperty("AnsiCodePage", static_cast<int>(GetACP()));
     ScratchDir dir{"codepage"};
     ScratchDir temp{"temp"};
     MakeDirs(dir / "src\\Stra\xC3\x9F" "e");
