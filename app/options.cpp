@@ -6,11 +6,17 @@ namespace sfx {
 
 namespace {
 
-// Copies value into buffer when it fits (with its terminator); otherwise
-// empties the buffer and reports that it did not fit.
-bool CopyOptionValue(const char* value, char* buffer, size_t size) {
+// Copies value into buffer when it has at most maxLength characters (a
+// UTF-8 byte that continues a character does not count); otherwise empties
+// the buffer and reports that it did not fit. The buffer holds four bytes
+// for each character.
+bool CopyOptionValue(const char* value, char* buffer, size_t maxLength) {
     const size_t length = std::strlen(value);
-    if (length >= size) {
+    size_t characters = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if ((static_cast<unsigned char>(value[i]) & 0xC0) != 0x80) ++characters;
+    }
+    if (characters > maxLength || length >= 4 * maxLength + 1) {
         buffer[0] = '\0';
         return false;
     }
@@ -25,14 +31,14 @@ void ParseOptions(int argc, const char* const* argv, StubOptions* options) {
         const char* arg = argv[i];
         if (std::strncmp(arg, "-p", 2) == 0) {
             options->CommandLinePasswordTooLong = !CopyOptionValue(
-                arg + 2, options->CommandLinePassword, kCommandLinePasswordSize);
+                arg + 2, options->CommandLinePassword, kCommandLinePasswordLength);
         }
         if (std::strncmp(arg, "-s", 2) == 0) {
             options->SilentMode = true;
         }
         if (std::strncmp(arg, "-f2", 3) == 0) {
             options->LogFilePathTooLong =
-                !CopyOptionValue(arg + 3, options->LogFilePath, kLogFilePathSize);
+                !CopyOptionValue(arg + 3, options->LogFilePath, kLogFilePathLength);
         }
     }
 }

@@ -6,8 +6,12 @@
 
 namespace sfx {
 
-constexpr size_t kCommandLinePasswordSize = 40;
-constexpr size_t kLogFilePathSize = 260;
+// Values are UTF-8 (win32/wide_path.h) and limited in characters: 39 for the
+// password, 259 for the log path; the buffers hold four bytes for each.
+constexpr size_t kCommandLinePasswordLength = 39;
+constexpr size_t kLogFilePathLength = 259;
+constexpr size_t kCommandLinePasswordSize = 4 * kCommandLinePasswordLength + 1;
+constexpr size_t kLogFilePathSize = 4 * kLogFilePathLength + 1;
 
 struct StubOptions {
     bool SilentMode = false;
@@ -22,7 +26,7 @@ struct StubOptions {
     bool LogFilePathTooLong = false;
 };
 
-// Reads argv[1] to argv[argc - 1]. Each argument gets three independent,
+// Reads argv[1] to argv[argc - 1] (UTF-8). Each argument gets three independent,
 // case-sensitive tests on its first characters: "-p", "-s" and "-f2". A later
 // -p or -f2 replaces an earlier one. Other arguments are ignored here.
 void ParseOptions(int argc, const char* const* argv, StubOptions* options);

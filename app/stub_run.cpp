@@ -18,6 +18,7 @@
 #include "win32/file_stream.h"
 #include "win32/outcome.h"
 #include "win32/text_language.h"
+#include "win32/wide_path.h"
 
 namespace sfx {
 
@@ -48,13 +49,20 @@ HWND OwnerOf(const StubRun& run, UINT messageId) {
     }
 }
 
+// A path (UTF-8) as the texts, which are ANSI, show it: a character the
+// ANSI code page cannot spell shows as its default character.
+struct ShownPath {
+    explicit ShownPath(const char* path) { Utf8ToCodePage(CP_ACP, path, text, sizeof(text)); }
+    char text[kLogFilePathSize];
+};
+
 // The message a failed step recorded, if it has one.
 void ReportFailure(const StubRun& run, const Failure& failure) {
     if (failure.MessageId == 0) return;
     const HWND owner = OwnerOf(run, failure.MessageId);
     if (failure.Path[0] != '\0') {
-        ReportStringMessage(run.Messages, owner, MB_OK, failure.MessageId, failure.Path,
-                            static_cast<int>(failure.Number));
+        ReportStringMessage(run.Messages, owner, MB_OK, failure.MessageId,
+                            ShownPath(failure.Path).text, static_cast<int>(failure.Number));
     } else {
         ReportStringMessage(run.Messages, owner, MB_OK, failure.MessageId,
                             static_cast<int>(failure.Number));
@@ -78,7 +86,7 @@ void ReportOutcome(const StubRun& run, OutcomeCode outcome, OutcomeMessage messa
             break;
         case OutcomeMessage::DecompressFailed:
             ReportStringMessage(run.Messages, nullptr, MB_OK, IDS_DECOMPRESS_FAILED,
-                                run.FailedRecordName);
+                                ShownPath(run.FailedRecordName).text);
             break;
     }
 }
@@ -97,11 +105,16 @@ void LaunchSetup(StubRun& run) {
     bool started = false;
     char msiexec[MAX_PATH];
     MsiexecPath(msiexec, sizeof(msiexec));
+    // The command is in the names' code page; the line is built in UTF-8.
+    char setupCommand[kSetupCommandLineSize];
+    const bool converted = CodePageToUtf8(run.Block.NameCodePage, run.Block.SetupCommand,
+                                          setupCommand, sizeof(setupCommand));
     // Refused rather than cut (a cut command line starts something else), and
     // a batch file's argument that cmd.exe would run as a command is refused.
     const unsigned long built =
-        BuildSetupCommandLine(run.WorkDir, run.Block.SetupCommand, run.StubArgc, run.StubArgv,
-                              commandLine, sizeof(commandLine), msiexec);
+        !converted ? ERROR_NO_UNICODE_TRANSLATION
+                   : BuildSetupCommandLine(run.WorkDir, setupCommand, run.StubArgc, run.StubArgv,
+                                           commandLine, sizeof(commandLine), msiexec);
     if (built != kSetupLineBuilt) {
         SetupNotStarted(&run.LastSetupRun, &failure, built);
     } else if (!WorkDirIsHeld(run.WorkDirHold, run.WorkDir)) {
@@ -122,13 +135,29 @@ OutcomeCode RunInstall(StubRun& run) {
     run.Progress.ChunksTotal = run.Block.TotalChunks;
     std::memcpy(run.Password, run.Block.Password, sizeof(run.Password));
     if (loaded != kOutcomeSuccess) return loaded;
+    // The title is shown among the ANSI texts: from the names' code page to
+    // that one, where the packer named another.
+    if (run.Block.NameCodePage != 0) {
+        char utf8[4 * kProductTitleSize];
+        char shown[kProductTitleSize];
+        if (CodePageToUtf8(run.Block.NameCodePage, run.Block.ProductTitle, utf8, sizeof(utf8)) &&
+            Utf8ToCodePage(CP_ACP, utf8, shown, sizeof(shown))) {
+            lstrcpyA(run.Block.ProductTitle, shown);
+        }
+    }
 
     if (!ConfirmInstall(run.Messages, run.Block.ProductTitle)) return kOutcomeDeclined;
-    const PasswordGate gate = {run.Password, run.Options.CommandLinePassword,
-                               run.Options.CommandLinePasswordTooLong};
-    if (run.Password[0] != '\0' && !CheckPassword(run.Messages, gate)) {
-        return kOutcomeWrongPassword;
-    }
+    // -p arrives as UTF-8; the configured password is in the names' code
+    // page. One that does not fit there can match no configured password.
+    char commandLinePassword[kPasswordSize];
+    const bool passwordFits =
+        Utf8ToCodePage(run.Block.NameCodePage, run.Options.CommandLinePassword,
+                       commandLinePassword, sizeof(commandLinePassword));
+    const PasswordGate gate = {run.Password, commandLinePassword,
+                               run.Options.CommandLinePasswordTooLong || !passwordFits};
+    const bool passwordAccepted = run.Password[0] == '\0' || CheckPassword(run.Messages, gate);
+    SecureZeroMemory(commandLinePassword, sizeof(commandLinePassword));
+    if (!passwordAccepted) return kOutcomeWrongPassword;
     ShowProgressWindow(run);
 
     // The executable stays open, and closed to writers, until the setup
@@ -172,7 +201,7 @@ int StubMain(HINSTANCE instance, int argc, char** argv) {
     run.Messages.Language = ChooseTextLanguage(instance);
     InitProgressWindow(instance, &run.Window, run.Messages.Language);
     ParseOptions(argc, argv, &run.Options);
-    char refusedLogPath[MAX_PATH] = {};
+    char refusedLogPath[kLogFilePathSize] = {};
     if (run.Options.SilentMode) {
         run.LogFile = FileHandle(InitSilentLog(instance, run.Options.LogFilePath,
                                                sizeof(run.Options.LogFilePath), refusedLogPath));
@@ -182,7 +211,8 @@ int StubMain(HINSTANCE instance, int argc, char** argv) {
     run.Messages.LogFile = run.LogFile.get();
     // The log asked for is not the one written: its first line says so.
     if (refusedLogPath[0] != '\0') {
-        ReportStringMessage(run.Messages, nullptr, MB_OK, IDS_CANNOT_OPEN_FILE, refusedLogPath);
+        ReportStringMessage(run.Messages, nullptr, MB_OK, IDS_CANNOT_OPEN_FILE,
+                            ShownPath(refusedLogPath).text);
     }
 
     run.WorkDirCreated = ChooseWorkDir(run.WorkDir);

@@ -37,6 +37,7 @@ void DecodeConfigBlock(const uint8_t* block, ConfigBlock* out) {
     CopyDescrambled(block, kOffSetupCommand, out->SetupCommand, kSetupCommandSize);
     CopyDescrambled(block, kOffProductTitle, out->ProductTitle, kProductTitleSize);
     CopyDescrambled(block, kOffPathPrefix, out->PathPrefix, kPathPrefixSize);
+    out->NameCodePage = 0;
 }
 
 void EncodeConfigResource(const ConfigBlock& in, uint8_t* resource, int32_t formatVersion) {

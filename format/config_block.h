@@ -49,6 +49,10 @@ struct ConfigBlock {
     char SetupCommand[kSetupCommandSize];
     char ProductTitle[kProductTitleSize];
     char PathPrefix[kPathPrefixSize];
+    // Not in the block's bytes: the code page of the names and the texts
+    // above (format/name_code_page.h), which the stub reads from its own
+    // resource; 0 (the system's ANSI code page) when there is none.
+    uint32_t NameCodePage;
 };
 
 // True when BlockSize and FormatVersion are the ones this stub reads.

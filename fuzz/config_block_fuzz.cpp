@@ -1,14 +1,24 @@
 // Decoding the configuration block from arbitrary bytes. Decoding must read
 // every field as stored, and encoding what was decoded must give the same
-// bytes back: the descrambling is a bijection on every text field.
+// bytes back: the descrambling is a bijection on every text field. The
+// names' code page resource that goes with the block is read from the same
+// bytes: what it accepts encodes back to them.
 #include <cstdint>
 #include <cstring>
 
 #include "format/config_block.h"
 #include "format/le32.h"
+#include "format/name_code_page.h"
 #include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    uint32_t codePage = 0;
+    if (sfx::ParseNameCodePage(data, size, &codePage)) {
+        uint8_t again[sfx::kNameCodePageResourceSize];
+        sfx::EncodeNameCodePage(codePage, again);
+        FUZZ_CHECK(size == sizeof(again) && std::memcmp(again, data, size) == 0);
+        FUZZ_CHECK(codePage >= 4 && codePage <= 65535);
+    }
     if (size < static_cast<size_t>(sfx::kConfigBlockSize)) return 0;
     const bool known = sfx::HasKnownLayout(data);
     sfx::ConfigBlock block;

@@ -6,6 +6,7 @@
 #include "launch/window_wait.h"
 #include "res/resource_ids.h"
 #include "win32/message_pump.h"
+#include "win32/wide_path.h"
 
 namespace sfx {
 
@@ -21,13 +22,19 @@ bool DeleteWindowPresent() { return FindWindowA(kDeleteWindowClass, nullptr) != 
 // there.
 bool SystemShellExecute(HWND owner, const char* program, const char* parameters, HKEY classKey,
                         HANDLE* process) {
-    using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
+    using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
     const HMODULE shell = LoadLibraryA("shell32.dll");
     if (shell == nullptr) return false;
     auto shellExecuteEx = reinterpret_cast<ShellExecuteExFn>(
-        reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteExA")));
+        reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteExW")));
     if (shellExecuteEx == nullptr) return false;
-    SHELLEXECUTEINFOA info = {};
+    const WidePath wideProgram(program);
+    wchar_t wideParameters[kSetupCommandLineSize];
+    if (MultiByteToWideChar(CP_UTF8, 0, parameters != nullptr ? parameters : "", -1,
+                            wideParameters, kSetupCommandLineSize) == 0) {
+        return false;
+    }
+    SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     if (classKey != nullptr) {
@@ -35,8 +42,8 @@ bool SystemShellExecute(HWND owner, const char* program, const char* parameters,
         info.hkeyClass = classKey;
     }
     info.hwnd = owner;
-    info.lpFile = program;
-    info.lpParameters = parameters;
+    info.lpFile = wideProgram.get();
+    info.lpParameters = wideParameters;
     info.nShow = SW_SHOW;
     if (!shellExecuteEx(&info)) return false;
     *process = info.hProcess;
@@ -87,9 +94,27 @@ HKEY MachineClassOf(const char* program) {
     return machineClass;
 }
 
+// The seam's narrow form, with the UTF-8 command line as the wide call takes
+// it; only the arguments RunAndWaitWith passes are carried over.
+BOOL WINAPI CreateProcessUtf8(LPCSTR, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
+                              LPSECURITY_ATTRIBUTES, BOOL inherit, DWORD flags, LPVOID,
+                              LPCSTR, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION process) {
+    wchar_t line[kSetupCommandLineSize];
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, commandLine, -1, line,
+                            kSetupCommandLineSize) == 0) {
+        return FALSE;
+    }
+    STARTUPINFOW wide = {};
+    wide.cb = sizeof(wide);
+    wide.dwFlags = startup->dwFlags;
+    wide.wShowWindow = startup->wShowWindow;
+    return CreateProcessW(nullptr, line, nullptr, nullptr, inherit, flags, nullptr, nullptr, &wide,
+                          process);
+}
+
 }  // namespace
 
-const LaunchCalls kSystemLaunchCalls = {CreateProcessA, SystemShellExecute, RunsElevated,
+const LaunchCalls kSystemLaunchCalls = {CreateProcessUtf8, SystemShellExecute, RunsElevated,
                                         MachineClassOf};
 
 void MsiexecPath(char* out, UINT size) {
@@ -114,7 +139,7 @@ bool RunAndWait(const char* commandLine, HWND window, SetupRun* run, Failure* fa
 
 bool RunAndWaitWith(const char* commandLine, HWND window, SetupRun* run, Failure* failure,
                     const LaunchCalls& calls) {
-    // CreateProcessA may write into its command-line argument.
+    // The start may write into its command-line argument.
     char line[kSetupCommandLineSize];
     lstrcpynA(line, commandLine, sizeof(line));
     STARTUPINFOA startup = {};

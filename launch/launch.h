@@ -13,7 +13,7 @@ struct SetupRun {
     DWORD exitCode = 0;
 };
 
-// Starts commandLine, hides window, and waits for the program and then for
+// Starts commandLine (UTF-8), hides window, and waits for the program and then for
 // the "kvdelete" window, draining messages meanwhile. Records in *run how the
 // program ended. A program that needs elevation, or a document such as an
 // .msi package, is started through the shell instead, with the same
@@ -29,9 +29,10 @@ bool RunAndWait(const char* commandLine, HWND window, SetupRun* run, Failure* fa
 // The calls that start the setup program; tests put their own in place of
 // the system's, since Wine never asks for elevation.
 struct LaunchCalls {
+    // CreateProcess's narrow form, with UTF-8 for the wide call behind it.
     BOOL(WINAPI* createProcess)(LPCSTR, LPSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
                                 DWORD, LPVOID, LPCSTR, LPSTARTUPINFOA, LPPROCESS_INFORMATION);
-    // ShellExecuteExA with SEE_MASK_NOCLOSEPROCESS: starts program (a path)
+    // ShellExecuteExW with SEE_MASK_NOCLOSEPROCESS: starts program (a path)
     // with parameters, asking for consent where Windows requires it; with a
     // class key (not null) a document opens by that class only. False with
     // the error set when it failed; *process is the new process, or null

@@ -30,20 +30,20 @@ OutcomeCode CleanupPayload(HINSTANCE instance, const char* WorkDir) {
         const OutcomeCode removed = RemoveSolidFiles(self, block, WorkDir);
         if (removed != kOutcomeSuccess) return removed;
     }
-    const size_t prefixLength = std::strlen(block.PathPrefix);
+    const NameCoding names = NameCodingOf(block);
     for (int32_t i = 0; i < (solid ? 0 : block.RecordCount); ++i) {
         // A name the run refused produced nothing, and its paths could lead
         // outside WorkDir: it ends the walk as a malformed record.
         RecordHead head;
         RecordPaths paths;
-        const OutcomeCode named = ReadRecordName(self, prefixLength, WorkDir, &head, &paths);
+        const OutcomeCode named = ReadRecordName(self, names, WorkDir, &head, &paths);
         if (named != kOutcomeSuccess) return named;
         // Nothing is deleted beneath a level that is a link. A file that is
         // a link itself goes as a link: its target stays. A temporary
         // archive that a failed run left goes too.
         if (!ChainHasLink(WorkDir, paths.RelativeDir)) {
-            DeleteFileA(paths.FinalFile);
-            DeleteFileA(paths.TempArchive);
+            DeleteWorkFile(paths.FinalFile);
+            DeleteWorkFile(paths.TempArchive);
         }
         RemoveDirChain(WorkDir, paths.RelativeDir);
         const OutcomeCode tail = ReadRecordTail(self, &head);

@@ -10,6 +10,7 @@
 #include "win32/error_number.h"
 #include "win32/file_stream.h"
 #include "win32/path_helpers.h"
+#include "win32/wide_path.h"
 #include "workarea/dir_chain.h"
 #include "workarea/workdir_hold.h"
 
@@ -29,7 +30,7 @@ bool CreateTempArchive(const char* path, int* errorNumber) {
         *errorNumber = PosixErrorNumber(ERROR_ACCESS_DENIED);
         return false;
     }
-    FileHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    FileHandle file(CreateFileW(WidePath(path).get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 CREATE_ALWAYS, kNoLink, nullptr));
     if (file.valid()) return true;
     *errorNumber = PosixErrorNumber(GetLastError());
@@ -58,7 +59,7 @@ OutcomeCode CopyRecordData(ReadStream& self, WriteStream& archive, int32_t dataS
 
 // Expands the temporary archive in TargetDir, then restores the current
 // directory and deletes the archive. Returns the reader's result.
-int32_t ExpandInTargetDir(const RecordPaths& paths, HWND progressWindow) {
+int32_t ExpandInTargetDir(const RecordPaths& paths, UINT codePage, HWND progressWindow) {
     // Saved by its wide name: a caller's folder that the ANSI code page cannot
     // spell would not be found again, and the setup program would start in
     // the working folder instead.
@@ -67,11 +68,11 @@ int32_t ExpandInTargetDir(const RecordPaths& paths, HWND progressWindow) {
     int32_t result = -1;
     // The member is written into the current directory: expanding anywhere
     // but TargetDir would write outside the working directory.
-    if (SetCurrentDirectoryA(paths.TargetDir)) {
-        result = ExtractMemberArchive(paths.TempArchive, progressWindow);
+    if (SetCurrentDirectoryW(WidePath(paths.TargetDir).get())) {
+        result = ExtractMemberArchive(paths.TempArchive, codePage, progressWindow);
     }
     if (savedLength > 0 && savedLength < MAX_PATH) SetCurrentDirectoryW(saved);
-    DeleteFileA(paths.TempArchive);
+    DeleteFileW(WidePath(paths.TempArchive).get());
     return result;
 }
 
@@ -79,7 +80,7 @@ int32_t ExpandInTargetDir(const RecordPaths& paths, HWND progressWindow) {
 // time. A file that cannot be opened (renamed by the archive, read-only)
 // keeps its times.
 void StampFileTimes(const char* path, uint32_t dosDateTime) {
-    FileHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    FileHandle file(CreateFileW(WidePath(path).get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) return;
     FILETIME local, utc;
@@ -91,11 +92,11 @@ void StampFileTimes(const char* path, uint32_t dosDateTime) {
 }
 
 // One record, from its name to its time stamp.
-OutcomeCode ExtractRecord(ReadStream& self, size_t prefixLength, const char* WorkDir,
+OutcomeCode ExtractRecord(ReadStream& self, const NameCoding& names, const char* WorkDir,
                           ProgressWindowState& window, Failure* failure) {
     RecordHead head;
     RecordPaths paths;
-    const OutcomeCode named = ReadRecordName(self, prefixLength, WorkDir, &head, &paths);
+    const OutcomeCode named = ReadRecordName(self, names, WorkDir, &head, &paths);
     if (named != kOutcomeSuccess) return named;
     if (!CreateDirChain(WorkDir, paths.RelativeDir, failure)) return failure->Outcome;
     // The executable is closed before either message is shown.
@@ -105,7 +106,7 @@ OutcomeCode ExtractRecord(ReadStream& self, size_t prefixLength, const char* Wor
         return Fail(failure, kOutcomeTempArchiveFailed, IDS_CANNOT_CREATE_FILE, paths.TempArchive,
                     errorNumber);
     }
-    WriteStream archive(CreateFileA(paths.TempArchive, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    WriteStream archive(CreateFileW(WidePath(paths.TempArchive).get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     CREATE_ALWAYS, kNoLink, nullptr));
     if (!archive.valid()) {
         self.Close();
@@ -118,7 +119,7 @@ OutcomeCode ExtractRecord(ReadStream& self, size_t prefixLength, const char* Wor
     if (copied != kOutcomeSuccess) return copied;
     if (!archive.Close()) return kOutcomeChunkWriteFailed;
 
-    if (ExpandInTargetDir(paths, window.ProgressWindow) != 1) {
+    if (ExpandInTargetDir(paths, names.CodePage, window.ProgressWindow) != 1) {
         // IDS_DECOMPRESS_FAILED names the record's file.
         return Fail(failure, kOutcomeExpansionFailed, 0, paths.FinalFile);
     }
@@ -133,12 +134,12 @@ OutcomeCode ExtractRecords(ReadStream& self, const ConfigBlock& block, const cha
                            const FileHandle& hold, ProgressWindowState& window,
                            Failure* failure) {
     window.Progress->ChunksDone = 0;
-    const size_t prefixLength = std::strlen(block.PathPrefix);
+    const NameCoding names = NameCodingOf(block);
     for (int32_t i = 0; i < block.RecordCount; ++i) {
         if (!WorkDirIsHeld(hold, WorkDir)) {
             return Fail(failure, kOutcomeDirChainFailed, IDS_CANNOT_CREATE_DIR, WorkDir);
         }
-        const OutcomeCode outcome = ExtractRecord(self, prefixLength, WorkDir, window, failure);
+        const OutcomeCode outcome = ExtractRecord(self, names, WorkDir, window, failure);
         if (outcome != kOutcomeSuccess) return outcome;
     }
     return kOutcomeSuccess;

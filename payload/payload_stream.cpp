@@ -39,13 +39,13 @@ OutcomeCode RecordOutcome(RecordStatus status) {
 
 }  // namespace
 
-OutcomeCode ReadRecordName(ReadStream& self, size_t prefixLength, const char* WorkDir,
+OutcomeCode ReadRecordName(ReadStream& self, const NameCoding& names, const char* WorkDir,
                            RecordHead* head, RecordPaths* paths) {
     const OutcomeCode read = RecordOutcome(DecodeRecordName(ReadFromStream, &self, head));
     if (read != kOutcomeSuccess) return read;
     // A name that would leave WorkDir or not fit is a malformed record, for
     // the run and the clean-up alike.
-    if (!DeriveRecordPaths(head->Name, prefixLength, WorkDir, SplitPath, paths)) {
+    if (!DeriveStubPaths(head->Name, names, WorkDir, paths)) {
         return kOutcomeBadRecordField;
     }
     return kOutcomeSuccess;

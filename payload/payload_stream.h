@@ -9,6 +9,7 @@
 #include "format/config_block.h"
 #include "format/payload_record.h"
 #include "format/record_paths.h"
+#include "payload/record_names.h"
 
 namespace sfx {
 
@@ -21,8 +22,9 @@ OutcomeCode OpenOwnPayload(HINSTANCE instance, const ConfigBlock& block, bool ch
 // NameLength and Name (descrambled, terminated), then the paths the name
 // leads to below WorkDir (the working directory, with its closing
 // backslash). Returns 0; -6 on a short read; -7 for a length out of range or
-// a name that would leave WorkDir or not fit its paths.
-OutcomeCode ReadRecordName(ReadStream& self, size_t prefixLength, const char* WorkDir,
+// a name that would leave WorkDir, not fit its paths or that the names' code
+// page does not define (payload/record_names.h).
+OutcomeCode ReadRecordName(ReadStream& self, const NameCoding& names, const char* WorkDir,
                            RecordHead* head, RecordPaths* paths);
 // DosDateTime and DataSize. Returns 0; -6 on a short read; -7 for a DataSize
 // below 1.

@@ -10,6 +10,7 @@
 #include "ui/progress_update.h"
 #include "win32/path_helpers.h"
 #include "win32/virtual_buffer.h"
+#include "win32/wide_path.h"
 #include "workarea/dir_chain.h"
 #include "workarea/workdir_hold.h"
 #include "zip/crc32.h"
@@ -66,9 +67,9 @@ struct Work {
 // The state of a run over the entries.
 class SolidRun {
 public:
-    SolidRun(ReadStream& self, const SolidPayload& payload, size_t prefixLength, const char* WorkDir,
+    SolidRun(ReadStream& self, const SolidPayload& payload, const NameCoding& names, const char* WorkDir,
              ProgressWindowState& window, Failure* failure)
-        : self_(self), payload_(payload), prefixLength_(prefixLength), workDir_(WorkDir), window_(window),
+        : self_(self), payload_(payload), names_(names), workDir_(WorkDir), window_(window),
           failure_(failure) {}
     ~SolidRun() {
         if (work_ != nullptr) work_->~Work();
@@ -94,7 +95,7 @@ private:
 
     ReadStream& self_;
     const SolidPayload& payload_;
-    const size_t prefixLength_;
+    const NameCoding names_;
     const char* const workDir_;
     ProgressWindowState& window_;
     Failure* failure_;
@@ -223,10 +224,10 @@ OutcomeCode SolidRun::CopyOriginal(HANDLE file, const SolidEntry& entry, const R
                                    uint32_t* crc) {
     SolidEntry original;
     RecordPaths originalPaths;
-    if (!SolidEntryAt(payload_, entry.Original, prefixLength_, workDir_, &original, &originalPaths)) {
+    if (!SolidEntryAt(payload_, entry.Original, names_, workDir_, &original, &originalPaths)) {
         return FileFailed(paths);
     }
-    FileHandle source(CreateFileA(originalPaths.FinalFile, GENERIC_READ, FILE_SHARE_READ, nullptr,
+    FileHandle source(CreateFileW(WidePath(originalPaths.FinalFile).get(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
                                   nullptr));
     if (!source.valid()) return FileFailed(paths);
@@ -262,12 +263,13 @@ OutcomeCode SolidRun::Entry(const SolidEntry& entry, const RecordPaths& paths) {
     if (!CreateDirChain(workDir_, paths.RelativeDir, failure_)) return failure_->Outcome;
     // A read-only file of that name stays as it was, and a link is never
     // written through (the file would land where it points).
-    const DWORD existing = GetFileAttributesA(paths.FinalFile);
+    const WidePath finalFile(paths.FinalFile);
+    const DWORD existing = GetFileAttributesW(finalFile.get());
     if (existing != INVALID_FILE_ATTRIBUTES &&
         (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
         return FileFailed(paths);
     }
-    FileHandle file(CreateFileA(paths.FinalFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    FileHandle file(CreateFileW(finalFile.get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) return FileFailed(paths);
 
@@ -281,7 +283,7 @@ OutcomeCode SolidRun::Entry(const SolidEntry& entry, const RecordPaths& paths) {
     if (!file.Close()) return FileFailed(paths);
     DWORD attributes = entry.Attributes & kEntryAttributeMask;
     if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-    SetFileAttributesA(paths.FinalFile, attributes);
+    SetFileAttributesW(finalFile.get(), attributes);
 
     chunksBefore_ += static_cast<int32_t>(SolidChunkCount(entry.Size));
     window_.Progress->ChunksDone = chunksBefore_;
@@ -297,26 +299,26 @@ OutcomeCode ExtractSolid(ReadStream& self, const ConfigBlock& block, const char*
     SolidPayload payload;
     const OutcomeCode loaded = LoadSolidPayload(self, block, &payload);
     if (loaded != kOutcomeSuccess) return loaded;
-    const size_t prefixLength = std::strlen(block.PathPrefix);
+    const NameCoding names = NameCodingOf(block);
     const uint32_t count = payload.Head.EntryCount;
 
     // Every name is checked before anything is written.
     SolidEntry entry;
     RecordPaths paths;
     for (uint32_t i = 0; i < count; ++i) {
-        if (!SolidEntryAt(payload, i, prefixLength, WorkDir, &entry, &paths)) return kOutcomeBadRecordField;
+        if (!SolidEntryAt(payload, i, names, WorkDir, &entry, &paths)) return kOutcomeBadRecordField;
     }
 
-    SolidRun run(self, payload, prefixLength, WorkDir, window, failure);
+    SolidRun run(self, payload, names, WorkDir, window, failure);
     if (!run.Allocate()) {
-        SolidEntryAt(payload, 0, prefixLength, WorkDir, &entry, &paths);
+        SolidEntryAt(payload, 0, names, WorkDir, &entry, &paths);
         return Fail(failure, kOutcomeExpansionFailed, 0, paths.FinalFile);
     }
     for (uint32_t i = 0; i < count; ++i) {
         if (!WorkDirIsHeld(hold, WorkDir)) {
             return Fail(failure, kOutcomeDirChainFailed, IDS_CANNOT_CREATE_DIR, WorkDir);
         }
-        SolidEntryAt(payload, i, prefixLength, WorkDir, &entry, &paths);
+        SolidEntryAt(payload, i, names, WorkDir, &entry, &paths);
         const OutcomeCode outcome = run.Entry(entry, paths);
         if (outcome != kOutcomeSuccess) return outcome;
     }

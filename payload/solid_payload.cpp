@@ -25,10 +25,10 @@ OutcomeCode LoadSolidPayload(ReadStream& self, const ConfigBlock& block, SolidPa
     return kOutcomeSuccess;
 }
 
-bool SolidEntryAt(const SolidPayload& payload, uint32_t index, size_t prefixLength,
+bool SolidEntryAt(const SolidPayload& payload, uint32_t index, const NameCoding& names,
                   const char* WorkDir, SolidEntry* entry, RecordPaths* paths) {
     ReadSolidEntry(payload.Table.get(), payload.Head.EntryCount, index, entry);
-    return DeriveRecordPaths(entry->Name, prefixLength, WorkDir, SplitPath, paths);
+    return DeriveStubPaths(entry->Name, names, WorkDir, paths);
 }
 
 }  // namespace sfx

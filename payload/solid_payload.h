@@ -10,6 +10,7 @@
 #include "format/config_block.h"
 #include "format/record_paths.h"
 #include "format/solid_table.h"
+#include "payload/record_names.h"
 #include "win32/file_stream.h"
 #include "win32/outcome.h"
 #include "win32/virtual_buffer.h"
@@ -31,7 +32,7 @@ OutcomeCode LoadSolidPayload(ReadStream& self, const ConfigBlock& block, SolidPa
 // The entry at index of a loaded payload and the paths its name leads to
 // below WorkDir; false when the name is refused (the same rules as a
 // record's name).
-bool SolidEntryAt(const SolidPayload& payload, uint32_t index, size_t prefixLength,
+bool SolidEntryAt(const SolidPayload& payload, uint32_t index, const NameCoding& names,
                   const char* WorkDir, SolidEntry* entry, RecordPaths* paths);
 
 }  // namespace sfx

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "win32/message_pump.h"
+#include "win32/wide_path.h"
 #include "win32/win_handle.h"
 #include "zip/zip_reader.h"
 #include "ui/progress_window.h"
@@ -17,8 +18,10 @@ constexpr DWORD kMemberAttributeMask = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_
 
 struct ExtractContext {
     HWND progressWindow;
+    UINT codePage;  // of the member names
     FileHandle archive;
     FileHandle member;
+    wchar_t memberName[MAX_PATH];  // the open member's, wide
 };
 
 bool ReadArchive(void* context, uint64_t offset, uint8_t* buffer, size_t size, size_t* got) {
@@ -35,17 +38,23 @@ bool ReadArchive(void* context, uint64_t offset, uint8_t* buffer, size_t size, s
 
 bool OpenMember(void* context, const ZipMemberInfo& member) {
     auto* ctx = static_cast<ExtractContext*>(context);
+    // The name as packed, in the names' code page; one it does not define
+    // is not written.
+    if (MultiByteToWideChar(ctx->codePage, MB_ERR_INVALID_CHARS, member.Name, -1, ctx->memberName,
+                            MAX_PATH) == 0) {
+        return false;
+    }
     // A read-only file of that name stays as it was. CREATE_ALWAYS fails on
     // one anyway; asking first keeps that true where the file system would
     // let this process write regardless (wine run as root, for one).
-    const DWORD existing = GetFileAttributesA(member.Name);
+    const DWORD existing = GetFileAttributesW(ctx->memberName);
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) return false;
     // Nor is a link written through: the file would land where it points.
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return false;
     }
     // CREATE_ALWAYS creates the file or truncates an existing one.
-    ctx->member = FileHandle(CreateFileA(member.Name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    ctx->member = FileHandle(CreateFileW(ctx->memberName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     return ctx->member.valid();
 }
@@ -70,7 +79,7 @@ bool CloseMember(void* context, const ZipMemberInfo& member) {
     if (!ctx->member.Close()) return false;
     DWORD attributes = member.Attributes & kMemberAttributeMask;
     if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-    SetFileAttributesA(member.Name, attributes);
+    SetFileAttributesW(ctx->memberName, attributes);
     return true;
 }
 
@@ -85,15 +94,14 @@ void Pump(void*) { DrainMessageQueue(); }
 
 }  // namespace
 
-int32_t ExtractMemberArchive(const char* path, HWND progressWindow) {
+int32_t ExtractMemberArchive(const char* path, UINT codePage, HWND progressWindow) {
     // A path that does not fit is refused, never cut.
-    char archivePath[MAX_PATH];
     if (path == nullptr || lstrlenA(path) >= MAX_PATH) return kZipCannotOpen;
-    lstrcpyA(archivePath, path);
 
     ExtractContext context;
     context.progressWindow = progressWindow;
-    context.archive = FileHandle(CreateFileA(archivePath, GENERIC_READ, FILE_SHARE_READ, nullptr,
+    context.codePage = codePage;
+    context.archive = FileHandle(CreateFileW(WidePath(path).get(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!context.archive.valid()) return kZipCannotOpen;
     LARGE_INTEGER size;

@@ -18,3 +18,9 @@ foreach(locale de_DE es_ES it_IT)
                        ENVIRONMENT "LC_ALL=${locale}.UTF-8;LANG=${locale}.UTF-8"
                        LABELS gui RUN_SERIAL TRUE)
 endforeach()
+# Paths and names once more under a system whose ANSI code page is 1251, not
+# the 1252 of the names packed with --codepage 1252.
+add_test(NAME e2e.code_page.ru_RU
+         COMMAND sfx_e2e_tests --gtest_filter=NameCodePage.*:Paths.*)
+set_tests_properties(e2e.code_page.ru_RU PROPERTIES
+                     ENVIRONMENT "LC_ALL=ru_RU.UTF-8;LANG=ru_RU.UTF-8" LABELS e2e)

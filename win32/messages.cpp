@@ -103,12 +103,12 @@ void AppendLogLine(HANDLE file, const char* text) {
     WriteFile(file, "\r\n", 2, &written, nullptr);
 }
 
-// dir followed by name (narrow, in the ANSI code page) into path, when the
+// dir followed by name (UTF-8) into path, when the
 // whole fits MAX_PATH characters with its terminator.
 bool JoinLogPath(wchar_t* path, const wchar_t* dir, const char* name) {
     const int dirLength = lstrlenW(dir);
     wchar_t wideName[MAX_PATH];
-    const int nameLength = MultiByteToWideChar(CP_ACP, 0, name, -1, wideName, MAX_PATH);
+    const int nameLength = MultiByteToWideChar(CP_UTF8, 0, name, -1, wideName, MAX_PATH);
     if (nameLength == 0 || dirLength + nameLength > MAX_PATH) return false;
     std::memcpy(path, dir, sizeof(wchar_t) * dirLength);
     std::memcpy(path + dirLength, wideName, sizeof(wchar_t) * nameLength);
@@ -133,12 +133,13 @@ HANDLE InitSilentLog(HINSTANCE instance, char* logPath, size_t logPathSize, char
     wchar_t path[MAX_PATH];
     bool placed = false;
     if (logPathSize > 0 && logPath[0] != '\0' && !IsRefusedLogPath(logPath)) {
-        char dir[MAX_PATH];
-        char name[MAX_PATH];
+        // Each as long as the longest -f2 value (259 characters of UTF-8).
+        static char dir[4 * MAX_PATH];
+        static char name[4 * MAX_PATH];
         SplitPath(logPath, dir, name, '\\');
         if (dir[0] != '\0') {
             // A path of its own: used as given.
-            placed = MultiByteToWideChar(CP_ACP, 0, logPath, -1, path, MAX_PATH) != 0;
+            placed = MultiByteToWideChar(CP_UTF8, 0, logPath, -1, path, MAX_PATH) != 0;
         } else if (haveOwnDir) {
             // A bare name goes beside the executable. When the two do not fit
             // 259 characters together, the default name is used rather than a
@@ -154,7 +155,7 @@ HANDLE InitSilentLog(HINSTANCE instance, char* logPath, size_t logPathSize, char
     // log at its default place. (A bare name too long to place is no fault
     // of its spelling: the default takes its place without a word.)
     if (placed || (logPathSize > 0 && IsRefusedLogPath(logPath))) {
-        lstrcpynA(refusedPath, logPath, MAX_PATH);
+        lstrcpynA(refusedPath, logPath, static_cast<int>(logPathSize));
     }
     if (!haveOwnDir || !JoinLogPath(path, ownDir, kDefaultLogName)) {
         return INVALID_HANDLE_VALUE;  // nowhere to log

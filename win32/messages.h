@@ -27,11 +27,12 @@ struct MessageSink {
 int ReportMessage(const MessageSink& sink, HWND owner, const char* text, const char* caption,
                   UINT type);
 
-// Places the log (logPath, logPathSize bytes, as given on the command line;
+// Places the log (logPath, UTF-8, logPathSize bytes of at most 4 * MAX_PATH,
+// as given on the command line;
 // a bare name beside the executable), creates the log file empty and returns it open for writing; the caller
 // closes it. A -f2 path that is refused by its spelling (win32/log_path.h),
 // that leads elsewhere through a link, or that cannot be opened is copied to
-// refusedPath (MAX_PATH bytes; empty otherwise) for message 6, and the log
+// refusedPath (logPathSize bytes; empty otherwise) for message 6, and the log
 // goes to its default place, SETUP.LOG beside the executable. Returns
 // INVALID_HANDLE_VALUE when no log can be written. Silent mode only.
 HANDLE InitSilentLog(HINSTANCE instance, char* logPath, size_t logPathSize, char* refusedPath);

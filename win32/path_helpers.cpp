@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "win32/wide_path.h"
+
 namespace sfx {
 
 namespace {
@@ -93,22 +95,50 @@ bool EndsWithCharCp(UINT codePage, const char* text, char c) {
     return Matches(codePage, LastChar(codePage, text), c);
 }
 
+// The stub's own paths are UTF-8, walked byte by byte, by the same rules as
+// the code page forms above.
 void SplitPath(const char* path, char* dir, char* name, char separator) {
-    SplitPathCp(CP_ACP, path, dir, name, separator);
+    const size_t length = std::strlen(path);
+    // The first character is looked at only when it is the only one.
+    size_t cut = 0;
+    for (size_t i = length; i-- > (length == 1 ? 0 : 1);) {
+        if (path[i] == separator) {
+            cut = i + 1;
+            break;
+        }
+    }
+    std::memcpy(dir, path, cut);
+    dir[cut] = '\0';
+    std::memcpy(name, path + cut, length - cut + 1);
 }
 
 int32_t FindNthChar(const char* text, char c, int32_t n) {
-    return FindNthCharCp(CP_ACP, text, c, n);
+    if (n <= 0) return 0;
+    int32_t count = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == c && ++count == n) return static_cast<int32_t>(p - text);
+    }
+    return 0;
 }
 
-void AppendBackslash(char* text) { AppendBackslashCp(CP_ACP, text); }
+bool EndsWithChar(const char* text, char c) {
+    const size_t length = std::strlen(text);
+    return length > 0 && text[length - 1] == c;
+}
 
-void RemoveBackslash(char* text) { RemoveBackslashCp(CP_ACP, text); }
+void AppendBackslash(char* text) {
+    if (text[0] == '\0' || EndsWithChar(text, '\\')) return;
+    const size_t length = std::strlen(text);
+    text[length] = '\\';
+    text[length + 1] = '\0';
+}
 
-bool EndsWithChar(const char* text, char c) { return EndsWithCharCp(CP_ACP, text, c); }
+void RemoveBackslash(char* text) {
+    if (EndsWithChar(text, '\\')) text[std::strlen(text) - 1] = '\0';
+}
 
 bool IsReparsePoint(const char* path) {
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = GetFileAttributesW(WidePath(path).get());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 

@@ -1,6 +1,7 @@
-// Multi-byte aware path helpers: they step through strings by whole
-// characters of the ANSI code page, so the trail byte of a double-byte
-// character is never taken for a backslash.
+// Path helpers. The stub's own paths are UTF-8 (win32/wide_path.h), which
+// they walk byte by byte; the ...Cp forms step through a given code page by
+// whole characters, so that the trail byte of a double-byte character is
+// never taken for a backslash.
 //
 // Buffers belong to the caller and are not length-checked: SplitPath needs
 // each output to hold the whole input and its terminator, AppendBackslash
@@ -31,12 +32,12 @@ void RemoveBackslash(char* text);
 // True when the last character of text is c.
 bool EndsWithChar(const char* text, char c);
 
-// True when path names a link of any kind (a reparse point: a symbolic link,
+// True when path (UTF-8) names a link of any kind (a reparse point: a symbolic link,
 // a junction, a mount point). False when it is none or cannot be read.
 bool IsReparsePoint(const char* path);
 
-// The same operations for a given code page instead of the ANSI one (CP_ACP),
-// so that double-byte behaviour can be checked on any system.
+// The same operations for text in a given code page, stepping by its whole
+// characters (double-byte behaviour can be checked on any system).
 void SplitPathCp(UINT codePage, const char* path, char* dir, char* name, char separator);
 int32_t FindNthCharCp(UINT codePage, const char* text, char c, int32_t n);
 void AppendBackslashCp(UINT codePage, char* text);

@@ -4,6 +4,7 @@
 
 #include "res/resource_ids.h"
 #include "win32/path_helpers.h"
+#include "win32/wide_path.h"
 
 namespace sfx {
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr char kProbeName[] = "p~~~~~~~.zxw";
 
-// How a failed CreateDirectoryA is taken.
+// How a failed directory creation is taken.
 enum class CreateError { NotFound, AccessDenied, Other };
 
 CreateError ClassifyCreateError(DWORD code) {
@@ -54,6 +55,35 @@ bool LevelFailed(Failure* failure, const char* levelPath) {
 
 }  // namespace
 
+void DeleteWorkFile(const char* path) {
+    using SetInfoFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+    const auto setInfo = reinterpret_cast<SetInfoFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+    const WidePath wide(path);
+    if (setInfo == nullptr) {
+        DeleteFileW(wide.get());
+        return;
+    }
+    HANDLE file = CreateFileW(wide.get(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        // A read-only file refuses its deletion. Times of 0 stay as they are.
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+            FILE_BASIC_INFO basic = {};
+            basic.FileAttributes = info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+            if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+            setInfo(file, 0 /* FileBasicInfo */, &basic, sizeof(basic));
+        }
+        BOOLEAN deleteFile = TRUE;
+        setInfo(file, 4 /* FileDispositionInfo */, &deleteFile, sizeof(deleteFile));
+    }
+    CloseHandle(file);
+}
+
 bool IsDirWritable(const char* dir) {
     char path[MAX_PATH];
     const size_t dirLength = std::strlen(dir);
@@ -62,11 +92,12 @@ bool IsDirWritable(const char* dir) {
     std::memcpy(path, dir, dirLength + 1);
     AppendBackslash(path);
     std::strcat(path, kProbeName);
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const WidePath wide(path);
+    HANDLE file = CreateFileW(wide.get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
-    DeleteFileA(path);
+    DeleteFileW(wide.get());
     return true;
 }
 
@@ -134,7 +165,7 @@ bool CreateDirChainWith(const char* base, const char* chain, CreateDirectoryFn c
 }
 
 bool CreateDirChain(const char* base, const char* chain, Failure* failure) {
-    return CreateDirChainWith(base, chain, CreateDirectoryA, failure);
+    return CreateDirChainWith(base, chain, CreateDirectoryUtf8, failure);
 }
 
 void RemoveDirChain(const char* base, const char* chain) {
@@ -166,7 +197,7 @@ void RemoveDirChain(const char* base, const char* chain) {
             RemoveBackslash(path);
             if (lstrcmpiA(path, baseKey) != 0) {
                 if (EndsWithChar(path, '\\')) path[std::strlen(path) - 1] = '\0';
-                RemoveDirectoryA(path);
+                RemoveDirectoryW(WidePath(path).get());
             }
         }
         std::memcpy(workPath, parent, std::strlen(parent) + 1);
@@ -177,7 +208,7 @@ void RemoveDirChain(const char* base, const char* chain) {
     if (baseLength + std::strlen(parent) < sizeof(path)) {
         wsprintfA(path, "%s%s", base, parent);
         if (EndsWithChar(path, '\\')) path[std::strlen(path) - 1] = '\0';
-        if (lstrcmpiA(path, baseKey) != 0) RemoveDirectoryA(path);
+        if (lstrcmpiA(path, baseKey) != 0) RemoveDirectoryW(WidePath(path).get());
     }
 }
 

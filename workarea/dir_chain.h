@@ -1,4 +1,5 @@
-// Creating and removing the directory chain of a record below WorkDir.
+// Creating and removing the directory chain of a record below WorkDir. Paths
+// are UTF-8 (win32/wide_path.h).
 #pragma once
 
 #include <windows.h>
@@ -26,6 +27,13 @@ bool CreateDirChain(const char* base, const char* chain, Failure* failure);
 // "c:\" (unless the chain is empty).
 void RemoveDirChain(const char* base, const char* chain);
 
+// Deletes the file at path, read-only or not, as itself: a link there goes as
+// a link and its target is never touched. The file is opened without
+// following a link, and its read-only attribute cleared and its deletion
+// asked through that handle (where the system has the call; before Vista by
+// name, which leaves a read-only file).
+void DeleteWorkFile(const char* path);
+
 // True when a file can be created in dir.
 bool IsDirWritable(const char* dir);
 
@@ -37,7 +45,7 @@ using IsLinkFn = bool (*)(const char* path);
 bool ChainHasLink(const char* base, const char* chain, IsLinkFn isLink = IsReparsePoint);
 
 // CreateDirChain with another directory-creating call in place of
-// CreateDirectoryA, so tests can make a level fail with a chosen error, and
+// CreateDirectoryUtf8, so tests can make a level fail with a chosen error, and
 // another link test, since Wine shows no Unix link as a reparse point.
 using CreateDirectoryFn = BOOL(WINAPI*)(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 bool CreateDirChainWith(const char* base, const char* chain, CreateDirectoryFn createDirectory,

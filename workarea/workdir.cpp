@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "win32/own_image.h"
+#include "win32/wide_path.h"
 #include "workarea/workdir_access.h"
 
 namespace sfx {
@@ -22,7 +23,7 @@ UINT SystemDriveType(const char* root) { return GetDriveTypeA(root); }
 
 // True when nothing of that name exists (as far as can be told).
 bool NameIsFree(const char* path) {
-    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
+    if (GetFileAttributesW(WidePath(path).get()) != INVALID_FILE_ATTRIBUTES) return false;
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
@@ -38,7 +39,7 @@ bool OwnFileLength(uint64_t* length) {
     return true;
 }
 
-// True when this process runs as SYSTEM. Asked only where GetTempPath2A
+// True when this process runs as SYSTEM. Asked only where GetTempPath2W
 // exists (Windows 10 and later), so the token's pseudo handle serves.
 bool RunsAsSystem() {
     static const uint8_t kSystemSid[] = {1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0};
@@ -57,18 +58,19 @@ bool RunsAsSystem() {
 // system offers one; empty otherwise.
 void SystemOwnTemp(char* out, DWORD size) {
     out[0] = '\0';
-    using GetTempPath2Fn = DWORD(WINAPI*)(DWORD, LPSTR);
+    using GetTempPath2Fn = DWORD(WINAPI*)(DWORD, LPWSTR);
     auto getTempPath2 = reinterpret_cast<GetTempPath2Fn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetTempPath2A")));
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetTempPath2W")));
     if (getTempPath2 == nullptr || !RunsAsSystem()) return;
-    const DWORD length = getTempPath2(size, out);
-    if (length == 0 || length >= size) out[0] = '\0';
+    wchar_t wide[MAX_PATH];
+    const DWORD length = getTempPath2(MAX_PATH, wide);
+    if (length == 0 || length >= MAX_PATH || !WideToUtf8(wide, out, size)) out[0] = '\0';
 }
 
 }  // namespace
 
 const DriveQueries kSystemDriveQueries = {SystemDriveType, DriveFreeBytes, SystemOwnTemp,
-                                          CreateDirectoryA};
+                                          CreateDirectoryUtf8};
 
 uint64_t DriveFreeBytes(const char* root) {
     DWORD sectorsPerCluster = 0;
@@ -117,7 +119,7 @@ bool TryWorkDirBase(const char* base, char* workDir, uint64_t requiredBytes,
     // which it carries the base's own access list.
     SECURITY_ATTRIBUTES closed = {sizeof(closed), const_cast<uint8_t*>(kWorkDirDescriptor), FALSE};
     const auto createDirectory =
-        queries.createDirectory != nullptr ? queries.createDirectory : CreateDirectoryA;
+        queries.createDirectory != nullptr ? queries.createDirectory : CreateDirectoryUtf8;
     char candidate[MAX_PATH];
     for (unsigned n = 0; n <= kLastNumber; ++n) {
         wsprintfA(candidate, "%s%s%04X", copy, kNamePrefix, n);
@@ -143,17 +145,25 @@ bool ChooseWorkDirWith(char* workDir, const DriveQueries& queries) {
     char systemTemp[MAX_PATH];
     systemTemp[0] = '\0';
     if (queries.systemTemp != nullptr) queries.systemTemp(systemTemp, sizeof(systemTemp));
+    // Read wide: a TEMP whose name the ANSI code page cannot spell (a user's
+    // profile name in another script) is still the user's TEMP.
+    wchar_t wide[MAX_PATH];
     char temp[MAX_PATH];
-    const DWORD tempLength = GetEnvironmentVariableA("TEMP", temp, sizeof(temp));
+    const DWORD tempLength = GetEnvironmentVariableW(L"TEMP", wide, MAX_PATH);
     // A value too long for the buffer would be too long for WorkDir as well.
-    if (tempLength == 0 || tempLength >= sizeof(temp)) temp[0] = '\0';
+    if (tempLength == 0 || tempLength >= MAX_PATH || !WideToUtf8(wide, temp, sizeof(temp))) {
+        temp[0] = '\0';
+    }
     const char* first = FirstWorkDirBase(systemTemp[0] != '\0', systemTemp, temp);
     if (TryWorkDirBase(first, workDir, requiredBytes, queries)) return true;
     if (first != temp && TryWorkDirBase(temp, workDir, requiredBytes, queries)) return true;
 
     char windowsDir[MAX_PATH];
-    const UINT windowsLength = GetWindowsDirectoryA(windowsDir, sizeof(windowsDir));
-    if (windowsLength == 0 || windowsLength >= sizeof(windowsDir)) return false;
+    const UINT windowsLength = GetWindowsDirectoryW(wide, MAX_PATH);
+    if (windowsLength == 0 || windowsLength >= MAX_PATH ||
+        !WideToUtf8(wide, windowsDir, sizeof(windowsDir))) {
+        return false;
+    }
     return TryWorkDirBase(windowsDir, workDir, requiredBytes, queries);
 }
 

@@ -10,6 +10,8 @@ namespace sfx {
 
 constexpr size_t kWorkDirSize = 128;
 
+// Paths here are UTF-8 (win32/wide_path.h).
+//
 // Picks and creates a fresh working directory, closed to other users, under
 // the system's own temporary folder when run as SYSTEM, then under TEMP or,
 // failing that, under the Windows directory, and writes it with its closing backslash to
@@ -25,10 +27,10 @@ uint64_t DriveFreeBytes(const char* root);
 struct DriveQueries {
     UINT (*driveType)(const char* root);
     uint64_t (*freeBytes)(const char* root);
-    // Writes the system's own temporary folder (GetTempPath2A) when the
+    // Writes the system's own temporary folder (GetTempPath2W) when the
     // process runs as SYSTEM and the call exists, else an empty string.
     void (*systemTemp)(char* out, DWORD size);
-    // Creates a candidate directory; null: CreateDirectoryA. Wine keeps no
+    // Creates a candidate directory; null: CreateDirectoryUtf8. Wine keeps no
     // access list, so tests look at the one passed here.
     BOOL(WINAPI* createDirectory)(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 };

@@ -1,6 +1,7 @@
 #include "workarea/workdir_hold.h"
 
 #include "win32/path_helpers.h"
+#include "win32/wide_path.h"
 #include "workarea/workdir.h"
 
 namespace sfx {
@@ -24,7 +25,7 @@ bool DirName(const char* workDir, char* out) {
 FileHandle OpenSameDirectory(const char* dir, const BY_HANDLE_FILE_INFORMATION& held,
                              DWORD access,
                              DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) {
-    FileHandle named(CreateFileA(dir, access, share, nullptr, OPEN_EXISTING, kDirectoryAsItself,
+    FileHandle named(CreateFileW(WidePath(dir).get(), access, share, nullptr, OPEN_EXISTING, kDirectoryAsItself,
                                  nullptr));
     BY_HANDLE_FILE_INFORMATION found;
     if (!named.valid() || !GetFileInformationByHandle(named.get(), &found) ||
@@ -41,7 +42,7 @@ FileHandle OpenSameDirectory(const char* dir, const BY_HANDLE_FILE_INFORMATION& 
 FileHandle HoldWorkDir(const char* workDir) {
     char dir[kWorkDirSize];
     if (!DirName(workDir, dir)) return FileHandle();
-    return FileHandle(CreateFileA(dir, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    return FileHandle(CreateFileW(WidePath(dir).get(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, kDirectoryAsItself, nullptr));
 }
 
@@ -76,7 +77,7 @@ bool RemoveHeldWorkDir(FileHandle& hold, const char* workDir) {
         }
     }
     // Before Vista: by name, right after the name was shown to be it.
-    if (setInfo == nullptr) removed = RemoveDirectoryA(dir) != FALSE;
+    if (setInfo == nullptr) removed = RemoveDirectoryW(WidePath(dir).get()) != FALSE;
     if (removed) return true;
     // Not empty (a file still in use): held again, once shown to be the same
     // folder, for a later attempt.

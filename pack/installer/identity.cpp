@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "format/config_block.h"
+#include "format/name_code_page.h"
 #include "pack/text/utf16.h"
 #include "pack/pe/pe_image.h"
 #include "pack/pe/resource_tree.h"
@@ -19,9 +20,21 @@ bool IsType(const Resource& r, uint16_t type) { return !r.type.isName && r.type.
 
 // The language of the configuration block, which the stub's own resources
 // share; 0 (neutral) when the tree has none.
+ResourceId NamedId(const char* name) {
+    ResourceId id;
+    id.isName = true;
+    for (const char* p = name; *p != '\0'; ++p) id.name += static_cast<char16_t>(*p);
+    return id;
+}
+
+// The configuration block's language (its type also holds the CODEPAGE
+// resource, which has none).
 uint16_t StubLanguage(const std::vector<Resource>& resources) {
+    const ResourceId block = NamedId(kConfigResourceName);
     for (const Resource& r : resources) {
-        if (IsType(r, static_cast<uint16_t>(kConfigResourceType))) return r.language;
+        if (IsType(r, static_cast<uint16_t>(kConfigResourceType)) && r.name == block) {
+            return r.language;
+        }
     }
     return 0;
 }
@@ -125,6 +138,21 @@ bool SetManifestLevel(std::vector<Resource>* resources, ExecutionLevel level, ui
     return true;
 }
 
+// The CODEPAGE resource, language neutral, in place of any the stub has.
+void SetNameCodePage(std::vector<Resource>* resources, uint32_t codePage) {
+    Resource resource;
+    resource.type = ResourceId::Number(kConfigResourceType);
+    resource.name = NamedId(kNameCodePageResourceName);
+    resource.data.resize(kNameCodePageResourceSize);
+    EncodeNameCodePage(codePage, resource.data.data());
+    resources->erase(std::remove_if(resources->begin(), resources->end(),
+                                    [&](const Resource& r) {
+                                        return r.type == resource.type && r.name == resource.name;
+                                    }),
+                     resources->end());
+    resources->push_back(std::move(resource));
+}
+
 // The resource section's tree and where it lies.
 bool ReadResources(const std::vector<uint8_t>& image, PeSection* section,
                    std::vector<Resource>* resources, std::string* error) {
@@ -160,6 +188,7 @@ bool ApplyIdentity(std::vector<uint8_t>* image, const IdentitySettings& settings
         !SetManifestLevel(&resources, settings.elevation, language, error)) {
         return false;
     }
+    if (settings.nameCodePage != 0) SetNameCodePage(&resources, settings.nameCodePage);
     return ReplaceResourceSection(image, WriteResourceTree(resources, section.virtualAddress),
                                   error);
 }

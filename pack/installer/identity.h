@@ -30,15 +30,19 @@ struct IdentitySettings {
     std::vector<std::pair<std::string, std::u16string>> strings;
     bool hasElevation = false;
     ExecutionLevel elevation = ExecutionLevel::AsInvoker;
+    // The code page of the names and texts, for the stub to read them in
+    // (format/name_code_page.h); 0 writes none, and the stub reads them in
+    // the system's ANSI code page.
+    uint32_t nameCodePage = 0;
 
-    bool empty() const { return !hasIcon && !hasVersion && !hasElevation; }
+    bool empty() const { return !hasIcon && !hasVersion && !hasElevation && nameCodePage == 0; }
 };
 
 // Rewrites the stub's resource section with the identity: the first icon
 // group (the one Explorer shows) and its images replaced, a VERSIONINFO in
 // place of any the stub has, the manifest's execution level set (a manifest
-// added where the stub has none). New resources take the language of the
-// configuration block. Nothing changes for empty settings.
+// added where the stub has none), and the names' code page. New resources
+// take the language of the configuration block, the code page none. Nothing changes for empty settings.
 bool ApplyIdentity(std::vector<uint8_t>* image, const IdentitySettings& settings,
                    std::string* error);
 

@@ -173,8 +173,13 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
     std::vector<SourceFile> files;
     std::vector<Item> items;
     summary->failure = PackFailure::Other;
+    // The stub reads the names in the code page they were converted to; an
+    // installer of ASCII names needs none (the same bytes in every one), and
+    // stays as it was before the stub could be told.
+    IdentitySettings identity = options.identity;
+    if (options.codePage == CodePage::Windows1252) identity.nameCodePage = 1252;
     if (!CheckOptions(options, error) ||
-        !LoadStubAndBlock(stubPath, options.architecture, options.identity, &stub, &block,
+        !LoadStubAndBlock(stubPath, options.architecture, identity, &stub, &block,
                           &facts, summary, error) ||
         !CheckOutputPlace(dir, outPath, error)) {
         return false;

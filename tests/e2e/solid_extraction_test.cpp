@@ -205,9 +205,16 @@ TEST(SolidExtraction, FailureCodes) {
          {DecompressFailed("SUB\\B.TXT")}, 14, {}},
         {"a folder whose parent is a file", {{"A.TXT", "a"}, {"A.TXT\\B\\C.TXT", "c"}}, nullptr,
          {"Kon directory %WA.TXT\\B niet aanmaken.", "Extract mislukt: return van extract=-13"}, 13, {}},
-        {"a file of the name that is read-only stays as it was",
+        {"a file of the name that is read-only is not written over; the clean-up removes it "
+         "all the same",
          {{"A.TXT", "a", 0x709B22A8, 0x21}, {"A.TXT", "again"}}, nullptr,
-         {DecompressFailed("A.TXT")}, 14, {"A.TXT"}},
+         {DecompressFailed("A.TXT")}, 14, {}},
+        {"a read-only file written before a later failure is removed by the clean-up",
+         {{"A.TXT", "a", 0x709B22A8, 0x21}, {"SUB\\B.TXT", "bravo"}},
+         [](std::vector<uint8_t>* image, const SolidLayout& l, size_t payload) {
+             (*image)[payload + l.streamOffset[1] + 3 + 1] ^= 0x20;  // "bravo" -> "Bravo"
+         },
+         {DecompressFailed("SUB\\B.TXT")}, 14, {}},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);

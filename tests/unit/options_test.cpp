@@ -75,5 +75,31 @@ TEST(Options, ValuesAtTheirLimitsFitAndLongerOnesAreRefused) {
     EXPECT_TRUE(o.LogFilePathTooLong);
 }
 
+// Values arrive as UTF-8; their limits count characters, not bytes: a
+// character of two, three or four bytes counts once.
+TEST(Options, LimitsCountUtf8Characters) {
+    struct Case {
+        std::string unit;  // one character
+        size_t count;
+        bool fits;
+    };
+    const std::string e = "\xC3\xA9", zhong = "\xE4\xB8\xAD", emoji = "\xF0\x9F\x98\x80";
+    for (const Case& c : {Case{e, 39, true}, Case{e, 40, false}, Case{zhong, 39, true},
+                          Case{emoji, 39, true}, Case{emoji, 40, false}}) {
+        std::string value;
+        for (size_t i = 0; i < c.count; ++i) value += c.unit;
+        const StubOptions o = Parse({"-p" + value});
+        EXPECT_EQ(!o.CommandLinePasswordTooLong, c.fits) << c.unit.size() << " x " << c.count;
+        EXPECT_EQ(std::string(o.CommandLinePassword), c.fits ? value : "");
+    }
+    for (const Case& c : {Case{zhong, 259, true}, Case{zhong, 260, false}, Case{emoji, 259, true}}) {
+        std::string value = "C:\\";
+        for (size_t i = 3; i < c.count; ++i) value += c.unit;
+        const StubOptions o = Parse({"-f2" + value});
+        EXPECT_EQ(!o.LogFilePathTooLong, c.fits) << c.unit.size() << " x " << c.count;
+        EXPECT_EQ(std::string(o.LogFilePath), c.fits ? value : "");
+    }
+}
+
 }  // namespace
 }  // namespace sfx

@@ -189,30 +189,27 @@ TEST(PathHelpers, TruncatedDoubleByteCharacterAtTheEnd) {
     EXPECT_STREQ(name, "\x95");
 }
 
-// The public names follow the ANSI code page of the process.
-TEST(PathHelpers, PublicNamesUseTheAnsiCodePage) {
-    const UINT acp = GetACP();
-    const char* texts[] = {"C:\\TEMP\\FILE.TXT", "A\\B\\", "\\", "", "DIR\\" DB, DB "NAME"};
-    for (const char* text : texts) {
-        char dir[64], name[64], cpDir[64], cpName[64];
-        sfx::SplitPath(text, dir, name, '\\');
-        SplitPathCp(acp, text, cpDir, cpName, '\\');
-        EXPECT_STREQ(dir, cpDir) << Printable(text);
-        EXPECT_STREQ(name, cpName) << Printable(text);
-        EXPECT_EQ(sfx::FindNthChar(text, '\\', 1), FindNthCharCp(acp, text, '\\', 1));
-        EXPECT_EQ(sfx::EndsWithChar(text, '\\'), EndsWithCharCp(acp, text, '\\'));
-        char a[64], b[64];
-        std::strcpy(a, text);
-        std::strcpy(b, text);
-        sfx::AppendBackslash(a);
-        AppendBackslashCp(acp, b);
-        EXPECT_STREQ(a, b);
-        std::strcpy(a, text);
-        std::strcpy(b, text);
-        sfx::RemoveBackslash(a);
-        RemoveBackslashCp(acp, b);
-        EXPECT_STREQ(a, b);
-    }
+// The public names take the stub's own paths, which are UTF-8: a byte of a
+// longer character never hides the backslash after it, whatever the ANSI
+// code page. "\xE3\x83\x95" (a katakana letter) ends in 0x95, a lead byte in
+// code page 932, where the backslash behind it would be taken as its trail.
+TEST(PathHelpers, PublicNamesWalkUtf8ByteByByte) {
+    const char* const kKatakana = "\xE3\x83\x95";
+    const std::string path = std::string("C:\\") + kKatakana + "\\" + kKatakana + "\\";
+    char dir[64], name[64];
+    sfx::SplitPath((path + "x.txt").c_str(), dir, name, '\\');
+    EXPECT_EQ(std::string(dir), path);
+    EXPECT_STREQ(name, "x.txt");
+    EXPECT_EQ(sfx::FindNthChar(path.c_str(), '\\', 2), 6);
+    EXPECT_TRUE(sfx::EndsWithChar(path.c_str(), '\\'));
+    char a[64];
+    std::strcpy(a, path.c_str());
+    sfx::RemoveBackslash(a);
+    EXPECT_EQ(std::string(a), path.substr(0, path.size() - 1));
+    sfx::AppendBackslash(a);
+    EXPECT_EQ(std::string(a), path);
+    // The double-byte walk of code page 932 reads the same bytes otherwise.
+    EXPECT_FALSE(EndsWithCharCp(kDbcs, path.c_str(), '\\'));
 }
 
 }  // namespace

@@ -97,11 +97,12 @@ TEST_F(WorkDirTest, FreshTempGivesUpperCasedPathAndFirstNumber) {
 }
 
 TEST_F(WorkDirTest, OnlyAToZAreUpperCased) {
-    // 0xE9 is e-acute in the single-byte ANSI code pages; it stays as it is.
-    const std::string temp = scratch / "caf\xE9";
+    // Paths are UTF-8: the bytes of e-acute (and of every other character
+    // outside ASCII) stay as they are.
+    const std::string temp = scratch / "caf\xC3\xA9";
     ASSERT_TRUE(MakeDir(temp));
     ASSERT_TRUE(sfx::TryWorkDirBase(temp.c_str(), workDir, 0));
-    EXPECT_STREQ(workDir, (UpperAscii(scratch.path()) + "\\CAF\xE9\\~EXB0000\\").c_str());
+    EXPECT_STREQ(workDir, (UpperAscii(scratch.path()) + "\\CAF\xC3\xA9\\~EXB0000\\").c_str());
     EXPECT_TRUE(DirExists(workDir));
 }
 

@@ -102,7 +102,7 @@ protected:
     int32_t Expand(const Bytes& archive) {
         const std::string path = root_.path() + "\\archive.zip";
         WriteBytes(path, ToString(archive));
-        return ExtractMemberArchive(path.c_str(), window_);
+        return ExtractMemberArchive(path.c_str(), CP_ACP, window_);
     }
 
     std::string Work(const std::string& name) const { return work_ + "\\" + name; }
@@ -283,10 +283,10 @@ TEST_F(ZipExtract, EmptyMemberGetsOneReportOfMinusOne) {
 }
 
 TEST_F(ZipExtract, MissingOrUnusablePathsSendNoReport) {
-    EXPECT_LT(ExtractMemberArchive((root_.path() + "\\ontbreekt.zip").c_str(), window_), 0);
+    EXPECT_LT(ExtractMemberArchive((root_.path() + "\\ontbreekt.zip").c_str(), CP_ACP, window_), 0);
     EXPECT_LT(ExtractMemberArchive((root_.path() + "\\" + std::string(300, 'a') + ".zip").c_str(),
-                                   window_), 0);
-    EXPECT_LT(ExtractMemberArchive(work_.c_str(), window_), 0);  // a directory
+                                   CP_ACP, window_), 0);
+    EXPECT_LT(ExtractMemberArchive(work_.c_str(), CP_ACP, window_), 0);  // a directory
     EXPECT_TRUE(Reports.empty());
     EXPECT_TRUE(List(work_).empty());
 }
@@ -295,7 +295,7 @@ TEST_F(ZipExtract, PeerWrittenArchives) {
     for (const PeerArchive& peer : PeerArchives()) {
         SCOPED_TRACE(peer.archive);
         Reports.clear();
-        EXPECT_EQ(ExtractMemberArchive(PeerArchivePath(peer).c_str(), window_), 1);
+        EXPECT_EQ(ExtractMemberArchive(PeerArchivePath(peer).c_str(), CP_ACP, window_), 1);
         EXPECT_EQ(ReadText(Work(peer.member)), PeerMemberContent(peer));
         ASSERT_FALSE(Reports.empty());
         EXPECT_EQ(Reports.back().lParam, 100);
@@ -320,7 +320,7 @@ TEST_F(ZipExtract, MalformedCorpusWritesOnlyIntoTheCurrentDirectory) {
         const std::string dir = work_ + "\\" + std::to_string(n++);
         ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
         ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
-        const int32_t result = ExtractMemberArchive((corpus + "/" + name).c_str(), window_);
+        const int32_t result = ExtractMemberArchive((corpus + "/" + name).c_str(), CP_ACP, window_);
         const std::vector<std::string> written = List(dir);
         if (result > 0) {
             EXPECT_FALSE(written.empty());

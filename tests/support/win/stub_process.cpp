@@ -3,43 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 
 #include "support/files.h"
 
 namespace sfx::test {
-
-std::vector<char> EnvironmentBlock(const RunOptions& options) {
-    std::vector<std::pair<std::string, std::string>> vars;
-    char* block = GetEnvironmentStringsA();
-    for (const char* p = block; *p != '\0'; p += std::strlen(p) + 1) {
-        const char* eq = std::strchr(p + 1, '=');  // names may start with '='
-        if (eq == nullptr) continue;
-        vars.emplace_back(std::string(p, eq), std::string(eq + 1));
-    }
-    FreeEnvironmentStringsA(block);
-    auto set = [&](const std::string& name, const std::string& value) {
-        for (auto& v : vars) {
-            if (lstrcmpiA(v.first.c_str(), name.c_str()) == 0) {
-                v.second = value;
-                return;
-            }
-        }
-        vars.emplace_back(name, value);
-    };
-    if (!options.temp.empty()) {
-        set("TEMP", options.temp);
-        set("TMP", options.temp);
-    }
-    for (const auto& e : options.env) set(e.first, e.second);
-    std::vector<char> out;
-    for (const auto& v : vars) {
-        const std::string entry = v.first + "=" + v.second;
-        out.insert(out.end(), entry.begin(), entry.end());
-        out.push_back('\0');
-    }
-    out.push_back('\0');
-    return out;
-}
 
 namespace {
 
@@ -63,12 +31,46 @@ std::wstring Widen(const std::string& text) {
 
 }  // namespace
 
+std::vector<wchar_t> EnvironmentBlock(const RunOptions& options) {
+    std::vector<std::pair<std::wstring, std::wstring>> vars;
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const wchar_t* p = block; *p != L'\0'; p += wcslen(p) + 1) {
+        const wchar_t* eq = wcschr(p + 1, L'=');  // names may start with '='
+        if (eq == nullptr) continue;
+        vars.emplace_back(std::wstring(p, eq), std::wstring(eq + 1));
+    }
+    FreeEnvironmentStringsW(block);
+    auto set = [&](const std::string& name, const std::string& value) {
+        const std::wstring wideName = Widen(name);
+        for (auto& v : vars) {
+            if (lstrcmpiW(v.first.c_str(), wideName.c_str()) == 0) {
+                v.second = Widen(value);
+                return;
+            }
+        }
+        vars.emplace_back(wideName, Widen(value));
+    };
+    if (!options.temp.empty()) {
+        set("TEMP", options.temp);
+        set("TMP", options.temp);
+    }
+    for (const auto& e : options.env) set(e.first, e.second);
+    std::vector<wchar_t> out;
+    for (const auto& v : vars) {
+        const std::wstring entry = v.first + L"=" + v.second;
+        out.insert(out.end(), entry.begin(), entry.end());
+        out.push_back(L'\0');
+    }
+    out.push_back(L'\0');
+    return out;
+}
+
 StubProcess::StubProcess(const std::string& exe, const RunOptions& options) {
     std::string commandLine = "\"" + exe + "\"";
     for (const std::string& a : options.args) commandLine += " " + a;
     std::wstring cmd = Widen(commandLine);
     const std::wstring cwd = Widen(options.cwd);
-    std::vector<char> env = EnvironmentBlock(options);
+    std::vector<wchar_t> env = EnvironmentBlock(options);
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
@@ -80,7 +82,8 @@ StubProcess::StubProcess(const std::string& exe, const RunOptions& options) {
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
         if (attempt > 0) Sleep(200);
         startTick_ = GetTickCount();
-        started = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, env.data(),
+        started = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE,
+                                 CREATE_UNICODE_ENVIRONMENT, env.data(),
                                  options.cwd.empty() ? nullptr : cwd.c_str(), &si, &pi) != 0;
         error = started ? 0 : GetLastError();
         if (!started && error != ERROR_INTERNAL_ERROR) break;

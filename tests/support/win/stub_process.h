@@ -26,8 +26,9 @@ struct RunResult {
     DWORD elapsedMs = 0;
 };
 
-// Our environment with the options' overrides, as CreateProcess takes it.
-std::vector<char> EnvironmentBlock(const RunOptions& options);
+// Our environment with the options' overrides (UTF-8, or ANSI where not
+// UTF-8), as CreateProcessW takes it with CREATE_UNICODE_ENVIRONMENT.
+std::vector<wchar_t> EnvironmentBlock(const RunOptions& options);
 
 // A started stub process.
 class StubProcess {

@@ -107,6 +107,25 @@ TEST_F(IdentityTest, AStubWithoutManifestGetsOne) {
     EXPECT_EQ(info.executionLevel, "requireAdministrator");
 }
 
+// The names' code page goes in as a resource of type 1024 named CODEPAGE,
+// language neutral, 4 bytes; written again it replaces the one there.
+TEST_F(IdentityTest, TheNamesCodePageIsOneResourceOfFourBytes) {
+    Resource expected;
+    expected.type = ResourceId::Number(1024);
+    expected.name.isName = true;
+    expected.name.name = u"CODEPAGE";
+    expected.language = 0;
+    expected.data = {0xE4, 0x04, 0x00, 0x00};
+    IdentitySettings settings;
+    settings.nameCodePage = 1252;
+    EXPECT_FALSE(settings.empty());
+    std::vector<uint8_t> image = MakeAlignedStub();
+    std::string error;
+    ASSERT_TRUE(ApplyIdentity(&image, settings, &error)) << error;
+    EXPECT_EQ(image, WithResources(MakeAlignedStub(), {expected}));
+    ASSERT_TRUE(ApplyIdentity(&image, settings, &error)) << error;
+    EXPECT_EQ(image, WithResources(MakeAlignedStub(), {expected}));
+}
 
 }  // namespace
 }  // namespace sfx::pack

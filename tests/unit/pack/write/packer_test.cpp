@@ -13,6 +13,7 @@
 #include "pack/write/packer.h"
 #include "pack/read/verify.h"
 #include "support/test_support.h"
+#include "unit/pack/identity_fixture.h"  // MakeAlignedStub: a fake stub that takes resources
 
 namespace fs = std::filesystem;
 
@@ -235,6 +236,9 @@ TEST_F(PackDirectoryTest, RefusesWhatTheFormatOrWindowsCannotHoldAndLeavesNothin
          [](PackOptions* o, const std::string&) { o->settings.password = std::string(40, 'p'); },
          "at most 39"},
     };
+    // Code page 1252 writes the CODEPAGE resource, which needs a stub laid
+    // out as a linker lays it out.
+    WriteBytes(stub_, MakeAlignedStub());
     for (const Case& c : cases) {
         ScratchDir tmp;
         const std::string src = tmp / "src";
@@ -279,6 +283,7 @@ TEST_F(PackDirectoryTest, Windows1252NamesAreConvertedAndComeBackAsUtf8) {
     WriteText(src_ + "/d\xC3\xA9j\xC3\xA0/\xE2\x82\xAC.txt", "euro");
     PackOptions options;
     options.codePage = CodePage::Windows1252;
+    WriteBytes(stub_, MakeAlignedStub());  // it takes the CODEPAGE resource
     const std::string out = tmp_ / "out.exe";
     std::string error;
     ASSERT_TRUE(Pack(options, out, &error)) << error;
