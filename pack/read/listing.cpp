@@ -4,6 +4,7 @@
 #include <cinttypes>
 
 #include "pack/installer/identity.h"
+#include "pack/installer/installer_texts.h"
 #include "pack/read/installer_reader.h"
 #include "pack/text/codepage.h"
 
@@ -13,6 +14,19 @@ namespace {
 
 std::string Text(const char* field) {
     return field[0] == '\0' ? std::string("(none)") : PrintableName(Cp1252ToUtf8(field));
+}
+
+// "de, en (the first where the user's language is not among them)".
+std::string LanguagesText(const IdentityInfo& identity) {
+    std::string text;
+    for (uint16_t id : identity.languages) text += (text.empty() ? "" : ", ") + LanguageTag(id);
+    if (text.empty()) return "(none)";
+    if (identity.languages.size() > 1) {
+        text += identity.languagesOrdered
+                    ? " (the first where the user's language is not among them)"
+                    : " (as Windows picks them)";
+    }
+    return text;
 }
 
 // The identity the stub part carries: version, icon sizes, execution level.
@@ -44,6 +58,7 @@ bool ListIdentity(const InstallerReader& reader, std::FILE* out, std::string* er
     // uiAccess lets the installer drive other programs' windows, elevated
     // ones included; shown whenever the manifest asks for it.
     if (identity.uiAccess == "true") std::fprintf(out, "ui access       true (uiAccess)\n");
+    std::fprintf(out, "languages       %s\n", LanguagesText(identity).c_str());
     return true;
 }
 
