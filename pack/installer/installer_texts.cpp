@@ -127,6 +127,10 @@ bool MakeTextSets(const std::vector<const texts::Language*>& languages,
         texts::TextSet set = texts::BuiltInTexts(*language);
         if (file != nullptr) {
             for (const texts::Replacement& r : texts::ReplacementsFor(*file, language->tag)) {
+                // A text the same as the built-in one changes nothing: the
+                // Dutch windows keep their own caption ("exe") when a
+                // complete Dutch file repeats the message boxes' one.
+                if (r.text == set.Text(r.key)) continue;
                 texts::ReplaceText(&set, r.key, r.text);
             }
         }
