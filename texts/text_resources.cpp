@@ -3,6 +3,7 @@
 #include "format/config_block.h"
 #include "format/language_order.h"
 #include "format/string_block.h"
+#include "format/utf8.h"
 #include "texts/dialog_template.h"
 
 namespace sfx::texts {
@@ -10,35 +11,9 @@ namespace sfx::texts {
 bool Utf8ToUtf16(const std::string& utf8, std::u16string* out) {
     out->clear();
     for (size_t i = 0; i < utf8.size();) {
-        const auto b0 = static_cast<uint8_t>(utf8[i]);
-        size_t extra = 0;
-        uint32_t cp = 0, min = 0;
-        if (b0 < 0x80) {
-            cp = b0;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            extra = 1, cp = b0 & 0x1F, min = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            extra = 2, cp = b0 & 0x0F, min = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            extra = 3, cp = b0 & 0x07, min = 0x10000;
-        } else {
-            return false;
-        }
-        if (utf8.size() - i <= extra) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto b = static_cast<uint8_t>(utf8[i + k]);
-            if ((b & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            *out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            *out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            *out += static_cast<char16_t>(cp);
-        }
-        i += extra + 1;
+        uint32_t cp = 0;
+        if (!DecodeUtf8(utf8, &i, &cp)) return false;
+        AppendUtf16(cp, out);
     }
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "format/utf8.h"
+
 namespace sfx::texts {
 
 namespace {
@@ -20,34 +22,8 @@ std::string Trim(const std::string& text) {
 // is wrong.
 bool CheckCharacters(const std::string& text, std::string* problem) {
     for (size_t i = 0; i < text.size();) {
-        const auto b0 = static_cast<uint8_t>(text[i]);
-        size_t extra = 0;
-        uint32_t cp = 0, min = 0;
-        if (b0 < 0x80) {
-            cp = b0;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            extra = 1, cp = b0 & 0x1F, min = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            extra = 2, cp = b0 & 0x0F, min = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            extra = 3, cp = b0 & 0x07, min = 0x10000;
-        } else {
-            *problem = "is not valid UTF-8";
-            return false;
-        }
-        if (text.size() - i <= extra) {
-            *problem = "is not valid UTF-8";
-            return false;
-        }
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto b = static_cast<uint8_t>(text[i + k]);
-            if ((b & 0xC0) != 0x80) {
-                *problem = "is not valid UTF-8";
-                return false;
-            }
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        uint32_t cp = 0;
+        if (!DecodeUtf8(text, &i, &cp)) {
             *problem = "is not valid UTF-8";
             return false;
         }
@@ -55,7 +31,6 @@ bool CheckCharacters(const std::string& text, std::string* problem) {
             *problem = "holds a control character";
             return false;
         }
-        i += extra + 1;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "pack/cli/exit_codes.h"
 #include "pack/cli/report.h"
+#include "pack/installer/installer_texts.h"
 #include "pack/read/extract.h"
 #include "pack/read/installer_reader.h"
 #include "pack/read/listing.h"
@@ -54,6 +55,8 @@ Json IdentityJson(const IdentityInfo& identity) {
     for (const GroupIconEntry& e : identity.icon) {
         icon.push_back({{"width", e.width}, {"height", e.height}, {"bit_count", e.bitCount}});
     }
+    Json languages = Json::array();
+    for (uint16_t id : identity.languages) languages.push_back(LanguageTag(id));
     return {
         {"file_version", OrNull(identity.hasVersion, identity.fileVersion)},
         {"product_version", OrNull(identity.hasVersion, identity.productVersion)},
@@ -61,6 +64,8 @@ Json IdentityJson(const IdentityInfo& identity) {
         {"icon", icon},
         {"execution_level", OrNull(!identity.executionLevel.empty(), identity.executionLevel)},
         {"ui_access", OrNull(!identity.uiAccess.empty(), identity.uiAccess)},
+        {"languages", languages},
+        {"languages_ordered", identity.languagesOrdered},
     };
 }
 

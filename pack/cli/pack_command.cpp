@@ -11,6 +11,7 @@
 #include "pack/cli/help_text.h"
 #include "pack/cli/progress_bar.h"
 #include "pack/cli/report.h"
+#include "pack/cli/texts_command.h"
 #include "pack/sys/process.h"
 #include "pack/text/codepage.h"
 #include "pack/text/dos_time.h"
@@ -86,14 +87,25 @@ void AddPackOptions(CLI::App* pack, PackCommand* c) {
     pack->add_option("--elevation", c->identity.elevation,
                      "the rights the installer asks Windows for when it starts: as-invoker, "
                      "highest-available or require-administrator");
+    // The installer's texts (texts_command.h).
+    pack->add_option("--language", c->languages,
+                     "the installer's languages, comma-separated tags (nl, en, de, fr, es): it "
+                     "shows the user's Windows language when packed, else the first given "
+                     "(default: nl)")
+        ->check(LanguageCheck(true));
+    pack->add_option("--texts", c->textsFile,
+                     "a UTF-8 texts file replacing any of the installer's texts by key (sfxpack "
+                     "texts prints one to start from); its sections name languages of "
+                     "--language");
     pack->add_flag("-q,--quiet", c->quiet, "no progress bar, no summary and no notes");
     pack->add_flag("--dry-run", c->options.dryRun,
                    "every check and warning of a real pack, then what would be packed (names "
                    "and sizes) and the stub; writes nothing");
     pack->add_option("--depfile", c->depfile,
                      "also write FILE, a Make/Ninja depfile naming OUT and every input (each "
-                     "packed file, the folders they lie in, the stub, the icon), so that a "
-                     "build packs again when any of them changes or a file is added or removed");
+                     "packed file, the folders they lie in, the stub, the icon, the texts "
+                     "file), so that a build packs again when any of them changes or a file is "
+                     "added or removed");
     pack->footer(PackHelpFooter());
 }
 
@@ -191,6 +203,7 @@ int RunPack(PackCommand* c) {
     if (!c->depfile.empty()) {
         std::vector<std::string> inputs = {c->stub};
         if (!c->identity.icon.empty()) inputs.push_back(c->identity.icon);
+        if (!c->textsFile.empty()) inputs.push_back(c->textsFile);
         inputs.insert(inputs.end(), summary.folders.begin(), summary.folders.end());
         for (const PackedFile& f : summary.packed) inputs.push_back(f.path);
         if (!WriteDepfile(c->depfile, c->out, inputs, &error)) return Fail(error);
@@ -216,7 +229,9 @@ int Pack(PackCommand* command) {
     std::string error;
     if (!ParseTime(command, &error) || !StoreTexts(command, &error) ||
         !ParseIdentityOptions(command->identity, command->title, command->out,
-                              &command->options.identity, &error)) {
+                              &command->options.identity, &error) ||
+        !MakeInstallerTexts(command->languages, command->textsFile, &command->options.texts,
+                            &error)) {
         return Fail(error);
     }
     if (command->stub.empty() && !FindDefaultStub(command->arch, &command->stub)) {

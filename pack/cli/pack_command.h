@@ -20,6 +20,8 @@ struct PackCommand {
     // The texts as given (UTF-8), converted once the code page is known.
     std::string run, title, password, prefix;
     IdentityOptions identity;
+    // The installer's languages ("de,en") and the vendor's texts file.
+    std::string languages, textsFile;
     bool quiet = false;
     CLI::Option* archOption = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "pack/cli/inspect_commands.h"
 #include "pack/cli/pack_command.h"
 #include "pack/cli/report.h"
+#include "pack/cli/texts_command.h"
 #include "pack/sys/file.h"
 #include "pack/sys/process.h"
 
@@ -27,7 +28,7 @@ int Help(CLI::App& app, const std::string& topic) {
         try {
             shown = app.get_subcommand(topic);
         } catch (const CLI::OptionNotFound&) {
-            std::fprintf(stderr, "sfxpack: help: no command %s (pack, list, verify, extract)\n",
+            std::fprintf(stderr, "sfxpack: help: no command %s (pack, list, verify, extract, texts)\n",
                          topic.c_str());
             return kExitUsage;
         }
@@ -69,15 +70,21 @@ int Run(int argc, char** argv) {
         app.add_subcommand("extract", "extract the files of an installer into DIR for inspection");
     extract->add_option("INSTALLER", installer, "the installer")->required();
     extract->add_option("DIR", dir, "the folder to extract into")->required();
+    std::string textsLanguage;
+    CLI::App* texts = app.add_subcommand(
+        "texts", "print the installer's texts in a language as a texts file for pack --texts");
+    texts->add_option("--language", textsLanguage,
+                      "the language's tag: nl (default), en, de, fr or es")
+        ->check(LanguageCheck(false));
     CLI::App* help = app.add_subcommand("help", "show the usage of sfxpack or of a command");
-    help->add_option("COMMAND", topic, "pack, list, verify or extract");
+    help->add_option("COMMAND", topic, "pack, list, verify, extract or texts");
 
     if (!args.empty() && !args[0].empty() && args[0][0] != '-') {
         try {
             app.get_subcommand(args[0]);
         } catch (const CLI::OptionNotFound&) {
             std::fprintf(stderr,
-                         "sfxpack: unknown command %s: give pack, list, verify, extract or help\n",
+                         "sfxpack: unknown command %s: give pack, list, verify, extract, texts or help\n",
                          args[0].c_str());
             return kExitUsage;
         }
@@ -108,6 +115,7 @@ int Run(int argc, char** argv) {
     if (list->parsed()) return List(installer, json);
     if (verify->parsed()) return Verify(installer, json);
     if (extract->parsed()) return Extract(installer, dir);
+    if (texts->parsed()) return PrintTexts(textsLanguage);
     return Help(app, topic);
 }
 

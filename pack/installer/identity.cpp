@@ -5,9 +5,9 @@
 
 #include "format/config_block.h"
 #include "format/name_code_page.h"
+#include "pack/installer/installer_texts.h"
+#include "pack/installer/stub_resources.h"
 #include "pack/text/utf16.h"
-#include "pack/pe/pe_image.h"
-#include "pack/pe/resource_tree.h"
 
 namespace sfx::pack {
 
@@ -153,26 +153,6 @@ void SetNameCodePage(std::vector<Resource>* resources, uint32_t codePage) {
     resources->push_back(std::move(resource));
 }
 
-// The resource section's tree and where it lies.
-bool ReadResources(const std::vector<uint8_t>& image, PeSection* section,
-                   std::vector<Resource>* resources, std::string* error) {
-    PeLayout layout;
-    size_t index = 0;
-    if (!ReadPeLayout(image, &layout, error) || !FindResourceSection(image, layout, &index, error)) {
-        return false;
-    }
-    *section = layout.sections[index];
-    const size_t size = section->virtualSize != 0
-                            ? std::min(section->rawSize, section->virtualSize)
-                            : section->rawSize;
-    if (!ParseResourceTree(image.data() + section->rawOffset, size, section->virtualAddress,
-                           resources, error)) {
-        *error = "its resource tree is not well formed: " + *error;
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool ApplyIdentity(std::vector<uint8_t>* image, const IdentitySettings& settings,
@@ -180,7 +160,7 @@ bool ApplyIdentity(std::vector<uint8_t>* image, const IdentitySettings& settings
     if (settings.empty()) return true;
     PeSection section;
     std::vector<Resource> resources;
-    if (!ReadResources(*image, &section, &resources, error)) return false;
+    if (!ReadStubResources(*image, &section, &resources, error)) return false;
     const uint16_t language = StubLanguage(resources);
     if (settings.hasIcon && !ReplaceIcon(&resources, settings.icon, language, error)) return false;
     if (settings.hasVersion) ReplaceVersion(&resources, settings, language);
@@ -189,15 +169,14 @@ bool ApplyIdentity(std::vector<uint8_t>* image, const IdentitySettings& settings
         return false;
     }
     if (settings.nameCodePage != 0) SetNameCodePage(&resources, settings.nameCodePage);
-    return ReplaceResourceSection(image, WriteResourceTree(resources, section.virtualAddress),
-                                  error);
+    return WriteStubResources(image, section, resources, error);
 }
 
 bool ReadIdentity(const std::vector<uint8_t>& image, IdentityInfo* info, std::string* error) {
     *info = IdentityInfo();
     PeSection section;
     std::vector<Resource> resources;
-    if (!ReadResources(image, &section, &resources, error)) return false;
+    if (!ReadStubResources(image, &section, &resources, error)) return false;
     for (const Resource& r : resources) {
         std::vector<GroupIconEntry> entries;
         if (!IsType(r, kRtGroupIcon)) continue;
@@ -237,7 +216,7 @@ bool ReadIdentity(const std::vector<uint8_t>& image, IdentityInfo* info, std::st
         info->executionLevel = request.level;
         info->uiAccess = request.uiAccess;
     }
-    return true;
+    return ReadTextLanguages(resources, &info->languages, &info->languagesOrdered, error);
 }
 
 }  // namespace sfx::pack

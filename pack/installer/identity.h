@@ -54,6 +54,10 @@ struct IdentityInfo {
     std::vector<GroupIconEntry> icon;  // of the first icon group
     std::string executionLevel;        // empty without a manifest or level
     std::string uiAccess;              // as written; empty when not given
+    // The languages of its texts (ReadTextLanguages): in the order packed,
+    // the first the fallback, when ordered.
+    std::vector<uint16_t> languages;
+    bool languagesOrdered = false;
 };
 
 // Reads the identity from an image's resource section, checking the tree as

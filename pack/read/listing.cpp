@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 
+#include "pack/installer/identity.h"
+#include "pack/installer/installer_texts.h"
 #include "pack/text/codepage.h"
 #include "pack/text/dos_time.h"
 
@@ -33,6 +35,19 @@ bool Fail(const InstallerReader& reader, Listing* listing) {
     return false;
 }
 
+// "de, en (the first where the user's language is not among them)".
+std::string LanguagesText(const IdentityInfo& identity) {
+    std::string text;
+    for (uint16_t id : identity.languages) text += (text.empty() ? "" : ", ") + LanguageTag(id);
+    if (text.empty()) return "(none)";
+    if (identity.languages.size() > 1) {
+        text += identity.languagesOrdered
+                    ? " (the first where the user's language is not among them)"
+                    : " (as Windows picks them)";
+    }
+    return text;
+}
+
 // The identity the stub part carries: version, icon sizes, execution level.
 void PrintIdentity(const IdentityInfo& identity, std::FILE* out) {
     if (identity.hasVersion) {
@@ -57,6 +72,7 @@ void PrintIdentity(const IdentityInfo& identity, std::FILE* out) {
     // uiAccess lets the installer drive other programs' windows, elevated
     // ones included; shown whenever the manifest asks for it.
     if (identity.uiAccess == "true") std::fprintf(out, "ui access       true (uiAccess)\n");
+    std::fprintf(out, "languages       %s\n", LanguagesText(identity).c_str());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "format/utf8.h"
+
 namespace sfx::pack {
 
 namespace {
@@ -33,61 +35,18 @@ bool CodePointTo1252(uint32_t cp, uint8_t* out) {
     return false;
 }
 
-void AppendUtf8(uint32_t cp, std::string* out) {
-    if (cp < 0x80) {
-        *out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out += static_cast<char>(0xC0 | (cp >> 6));
-        *out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out += static_cast<char>(0xE0 | (cp >> 12));
-        *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out += static_cast<char>(0xF0 | (cp >> 18));
-        *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Decodes one UTF-8 sequence at s[*i]; rejects overlong forms, surrogates
-// and values past U+10FFFF.
-bool NextCodePoint(const std::string& s, size_t* i, uint32_t* cp) {
-    const auto b0 = static_cast<uint8_t>(s[*i]);
-    size_t extra = 0;
-    uint32_t v = 0;
-    uint32_t min = 0;
-    if (b0 < 0x80) {
-        *cp = b0;
-        ++*i;
-        return true;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        extra = 1, v = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        extra = 2, v = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        extra = 3, v = b0 & 0x07, min = 0x10000;
-    } else {
-        return false;
-    }
-    if (s.size() - *i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-        const auto b = static_cast<uint8_t>(s[*i + k]);
-        if ((b & 0xC0) != 0x80) return false;
-        v = (v << 6) | (b & 0x3F);
-    }
-    if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
-    *cp = v;
-    *i += extra + 1;
-    return true;
-}
-
 std::string Hex(uint32_t v, int digits) {
     char buf[16];
     std::snprintf(buf, sizeof(buf), "%0*X", digits, static_cast<unsigned>(v));
     return buf;
 }
+
+// The sentence for utf8 that is not UTF-8 from byte at on.
+std::string NotUtf8(const std::string& what, const std::string& utf8, size_t at) {
+    return what + " is not valid UTF-8 (byte " + std::to_string(at) + " is 0x" +
+           Hex(static_cast<uint8_t>(utf8[at]), 2) + ")";
+}
+
 
 }  // namespace
 
@@ -114,9 +73,8 @@ bool Utf8ToCodePage(const std::string& utf8, CodePage codePage, const std::strin
     for (size_t i = 0; i < utf8.size();) {
         const size_t at = i;
         uint32_t cp = 0;
-        if (!NextCodePoint(utf8, &i, &cp)) {
-            *error = what + " is not valid UTF-8 (byte " + std::to_string(at) + " is 0x" +
-                     Hex(static_cast<uint8_t>(utf8[at]), 2) + ")";
+        if (!DecodeUtf8(utf8, &i, &cp)) {
+            *error = NotUtf8(what, utf8, at);
             return false;
         }
         uint8_t b = 0;
@@ -142,18 +100,11 @@ bool Utf8ToUtf16Checked(const std::string& utf8, const std::string& what, std::u
     for (size_t i = 0; i < utf8.size();) {
         const size_t at = i;
         uint32_t cp = 0;
-        if (!NextCodePoint(utf8, &i, &cp)) {
-            *error = what + " is not valid UTF-8 (byte " + std::to_string(at) + " is 0x" +
-                     Hex(static_cast<uint8_t>(utf8[at]), 2) + ")";
+        if (!DecodeUtf8(utf8, &i, &cp)) {
+            *error = NotUtf8(what, utf8, at);
             return false;
         }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            result += static_cast<char16_t>(0xD800 + (cp >> 10));
-            result += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            result += static_cast<char16_t>(cp);
-        }
+        AppendUtf16(cp, &result);
     }
     *out = std::move(result);
     return true;
@@ -187,7 +138,7 @@ std::string PrintableName(const std::string& utf8) {
     for (size_t i = 0; i < utf8.size();) {
         const size_t at = i;
         uint32_t cp = 0;
-        if (!NextCodePoint(utf8, &i, &cp)) {
+        if (!DecodeUtf8(utf8, &i, &cp)) {
             out += "\\x" + Hex(static_cast<uint8_t>(utf8[at]), 2);
             i = at + 1;
         } else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {

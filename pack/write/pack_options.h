@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pack/installer/identity.h"
+#include "pack/installer/installer_texts.h"
 #include "pack/installer/settings.h"
 #include "pack/text/codepage.h"
 #include "pack/write/zip_writer.h"
@@ -28,6 +29,9 @@ struct PackOptions {
     // The icon, version information and execution level written into the
     // stub's resources; empty: the stub's own.
     IdentitySettings identity;
+    // The texts in place of the stub's own, one set per language (the first
+    // the fallback), checked by MakeTextSets; empty: the stub's own.
+    std::vector<texts::TextSet> texts;
     // The code page the file names (UTF-8 on disk) are converted to.
     CodePage codePage = CodePage::Ascii;
     // One time for every file instead of the files' own (reproducible builds).

@@ -32,11 +32,12 @@ bool CheckOptions(const PackOptions& options, std::string* error) {
     return true;
 }
 
-// The stub with the identity written into its resources, where its
+// The stub with the identity and the texts written into its resources, where its
 // configuration block lies then, and its header facts. A signed stub is
 // refused: the records behind it and the block break the signature.
 bool LoadStubAndBlock(const std::string& stubPath, const std::string& wantedArchitecture,
-                      const IdentitySettings& identity, std::vector<uint8_t>* stub,
+                      const IdentitySettings& identity,
+                      const std::vector<texts::TextSet>& texts, std::vector<uint8_t>* stub,
                       ResourceLocation* block, PeFacts* facts, PackSummary* summary,
                       std::string* error) {
     // LoadStub has found and checked the block's placeholder already.
@@ -61,6 +62,10 @@ bool LoadStubAndBlock(const std::string& stubPath, const std::string& wantedArch
     }
     if (!ApplyIdentity(stub, identity, error)) {
         *error = "cannot give the stub " + stubPath + " the installer's identity: " + *error;
+        return false;
+    }
+    if (!ApplyTexts(stub, texts, error)) {
+        *error = "cannot give the stub " + stubPath + " the installer's texts: " + *error;
         return false;
     }
     // The identity may have moved the resources: the block is found anew.
@@ -179,7 +184,7 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
     IdentitySettings identity = options.identity;
     if (options.codePage == CodePage::Windows1252) identity.nameCodePage = 1252;
     if (!CheckOptions(options, error) ||
-        !LoadStubAndBlock(stubPath, options.architecture, identity, &stub, &block,
+        !LoadStubAndBlock(stubPath, options.architecture, identity, options.texts, &stub, &block,
                           &facts, summary, error) ||
         !CheckOutputPlace(dir, outPath, error)) {
         return false;

@@ -130,5 +130,78 @@ TEST(UserLanguage, TheStubAsBuiltIsDutchForEveryone) {
     EXPECT_EQ(run.Log(), Expected("nl", texts::TextKey::BadFormat));
 }
 
+// The real packer under wine64: sfxpack.exe packs the stub as built with
+// --language de,en (and a vendor's --texts), and the installer's silent log
+// comes in the user's language: German for a German user, German again for
+// a French one (not packed: the first given).
+struct PackedRun : LanguageRun {
+    ScratchDir payload{"payload"};
+
+    // Packs payload with sfxpack.exe and the options; the exit code.
+    DWORD Pack(const std::vector<std::string>& options) {
+        WriteText(payload / "A.TXT", "alpha");
+        RunOptions o;
+        o.args = {"pack", "-q", "--stub", StubPath(), "-o", exe()};
+        o.args.insert(o.args.end(), options.begin(), options.end());
+        o.args.push_back(payload.path());
+        return RunStub(BuildPath("sfxpack.exe"), o).exitCode;
+    }
+    // The installer cut by one byte: the damaged-file message.
+    void Damage() {
+        std::vector<uint8_t> bytes = ReadBytes(exe());
+        bytes.pop_back();
+        WriteBytes(exe(), bytes);
+    }
+};
+
+TEST(UserLanguage, TheRealPackerGivesTheUsersLanguageOrTheFirstGiven) {
+    REQUIRE_USER_LOCALE();
+    const char* shown = UserLocale() == "de_DE.UTF-8"   ? "de"
+                        : UserLocale() == "fr_FR.UTF-8" ? "de"
+                        : UserLocale() == "en_US.UTF-8" ? "en"
+                                                        : nullptr;
+    if (shown == nullptr) GTEST_SKIP() << "a German, French and English user's test";
+    PackedRun run;
+    ASSERT_EQ(run.Pack({"--language", "de,en", "--password", "Sesam"}), 0u);
+    EXPECT_EQ(run.Run().exitCode, 11u);
+    EXPECT_EQ(run.Log(), Expected(shown, texts::TextKey::WrongPassword));
+    ASSERT_EQ(run.Pack({"--language", "de,en"}), 0u);
+    run.Damage();
+    EXPECT_EQ(run.Run().exitCode, 5u);
+    EXPECT_EQ(run.Log(), Expected(shown, texts::TextKey::BadFormat));
+}
+
+// A vendor's wording for every language: its texts are logged, and the
+// installer holds the name of the stub's maker nowhere, in no text of any
+// language (the caption and the progress sentence are the vendor's).
+TEST(UserLanguage, TheVendorsTextsReplaceTheStubsOwn) {
+    REQUIRE_USER_LOCALE();
+    if (UserLocale() != "de_DE.UTF-8" && UserLocale() != "fr_FR.UTF-8") {
+        GTEST_SKIP() << "a German and French user's test";
+    }
+    PackedRun run;
+    const std::string file = run.payload.path() + "-texts.txt";
+    WriteText(file,
+              "caption = MyApp Setup\n"
+              "progress_text = Please wait while MyApp unpacks its files\n"
+              "[de]\n"
+              "progress_text = Bitte warten, MyApp entpackt seine Dateien\n"
+              "wrong_password = MyApp: das Kennwort ist falsch.\n");
+    ASSERT_EQ(run.Pack({"--language", "de,en", "--password", "Sesam", "--texts", file}), 0u);
+    DeleteFileA(file.c_str());
+    EXPECT_EQ(run.Run().exitCode, 11u);
+    EXPECT_EQ(run.Log(), LogLine("MyApp: das Kennwort ist falsch."));
+
+    const std::vector<uint8_t> bytes = ReadBytes(run.exe());
+    const std::string all(bytes.begin(), bytes.end());
+    std::string wide;  // "Korvane" in UTF-16, as resources hold texts
+    for (char c : std::string("Korvane")) wide += std::string(1, c) + '\0';
+    EXPECT_EQ(all.find("Korvane"), std::string::npos);
+    EXPECT_EQ(all.find(wide), std::string::npos);
+    std::string progress;  // the German sentence as the dialog holds it
+    for (char c : std::string("Bitte warten, MyApp entpackt")) progress += std::string(1, c) + '\0';
+    EXPECT_NE(all.find(progress), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sfx::test

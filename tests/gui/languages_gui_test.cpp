@@ -94,5 +94,50 @@ TEST(UserLanguageGui, PromptPasswordAndProgressInTheUsersLanguage) {
     }
 }
 
+// The real packer with a vendor's wording, seen by a German user: the
+// prompt is German with the product title in it, and the caption of every
+// window and the progress sentence are the vendor's.
+TEST(UserLanguageGui, TheVendorsCaptionAndProgressSentenceShow) {
+    if (UserLocale() != "de_DE.UTF-8") GTEST_SKIP() << "run by ctest as a German user";
+    GuiRun run;
+    test::ScratchDir payload{"payload"};
+    const size_t recordSize = 8u << 20;
+    test::WriteBytes(payload / "ONE.BIN", test::NoiseBytes(recordSize, 1));
+    test::WriteBytes(payload / "TWO.BIN", test::NoiseBytes(recordSize, 2));
+    const std::string textsFile = payload.path() + "-texts.txt";
+    test::WriteText(textsFile,
+                    "caption = MyApp Setup\n"
+                    "[de]\n"
+                    "progress_text = Bitte warten, MyApp entpackt seine Dateien.\n");
+    test::RunOptions pack;
+    pack.args = {"pack", "-q", "--stub", test::StubPath(), "--language", "de,en", "--texts",
+                 textsFile, "--title", "Rekenpakket", "--password", "Sesam", "--level", "1",
+                 "-o", run.exe(), payload.path()};
+    ASSERT_EQ(test::RunStub(test::BuildPath("sfxpack.exe"), pack).exitCode, 0u);
+    DeleteFileA(textsFile.c_str());
+    run.Start();
+
+    HWND box = run.WaitForWindow(kDialogClass, "MyApp Setup");
+    ASSERT_NE(box, nullptr) << "no prompt captioned MyApp Setup";
+    EXPECT_EQ(MessageBoxText(box),
+              To1252("Hiermit wird Rekenpakket installiert. M\xC3\xB6" "chten Sie fortfahren?"));
+    AnswerMessageBox(box, IDYES);
+    ASSERT_TRUE(WaitForWindowGone(box, 10000));
+    HWND dialog = run.WaitForWindow(kDialogClass, "MyApp Setup");
+    ASSERT_NE(dialog, nullptr) << "no password dialog captioned MyApp Setup";
+    TypeText(GetDlgItem(dialog, kPasswordEditId), "Sesam");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return WindowTextLength(GetDlgItem(dialog, kPasswordEditId)) == 5; }, 10000));
+    ClickButton(dialog, IDOK);
+    HWND progress = run.WaitForWindow(kProgressClass, "MyApp Setup");
+    if (progress != nullptr) {
+        EXPECT_EQ(WindowText(GetDlgItem(progress, kSentenceId)),
+                  "Bitte warten, MyApp entpackt seine Dateien.");
+    } else {
+        ADD_FAILURE() << "no progress window captioned MyApp Setup";
+    }
+    EXPECT_EQ(run.Finish(), 0u);
+}
+
 }  // namespace
 }  // namespace sfx::gui

@@ -25,6 +25,7 @@
 #include "format/le32.h"
 #include "support/test_support.h"
 #include "unit/pack/identity_fixture.h"  // MakeAlignedStub: a fake stub that takes an identity
+#include "unit/pack/texts_fixture.h"     // MakeStubWithTexts: one with the Dutch dialogs and strings
 
 extern char** environ;
 
@@ -791,6 +792,110 @@ TEST_F(SfxpackCli, VerifyJsonPlacesEachFault) {
     const nlohmann::json sound =
         nlohmann::json::parse(RunSfxpack(tmp_, {"verify", "--json", out_}).out);
     EXPECT_TRUE(sound["faults"].empty());
+
+// --language and --texts: every wrong list, key or text is refused before
+// anything is written, with a message naming the option, the file's line
+// and key, or the key and the language.
+TEST_F(SfxpackCli, LanguagesAndTextsAreRefusedWithTheKeyNamed) {
+    WriteBytes(tmp_ / "texts-stub.exe", MakeStubWithTexts());
+    const struct {
+        std::vector<std::string> options;
+        std::string file;  // the texts file's content, when given
+        int code;
+        std::string message;
+    } cases[] = {
+        {{"--language", "de,xx"}, "", 2,
+         "\"xx\" is not a language sfxpack offers; it offers nl, en, de, fr, es"},
+        {{"--language", "de,en,de"}, "", 2, "de is given twice"},
+        {{"--language", ""}, "", 2, "holds an empty language"},
+        {{}, "progres_text = Bitte warten\n", 1, "line 1: \"progres_text\" is no key"},
+        {{}, "# MyApp\n\nextract_failed = Fehler %s\n", 1,
+         "line 3: the text of extract_failed must hold %d, as the text it replaces, in that "
+         "order; it holds %s"},
+        {{}, "confirm_install = %s installieren? %n\n", 1,
+         "line 1: the text of confirm_install holds \"%n\", which the installer would pass to "
+         "its formatting function; it may hold %s"},
+        {{}, "bad_format = " + std::string(128, 'x') + "\n", 1,
+         "line 1: the text of bad_format is 128 bytes long in UTF-8; a text holds at most 127"},
+        {{"--language", "de"}, "[de]\ncaption = Łódź Setup\n", 1,
+         "the text of caption for German (de) holds the character U+0141 (\"Ł\"), which code "
+         "page 1252 cannot carry"},
+        {{"--language", "de,en"}, "[fr]\ncaption = Installation\n", 1,
+         "it has a section [fr], but fr is not among the installer's languages"},
+        {{"--language", "de"}, "[xx]\ncaption = x\n", 1, "[xx] is not a language"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"pack", "--stub", tmp_ / "texts-stub.exe", "-o",
+                                          tmp_ / "x.exe"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        if (!c.file.empty()) {
+            WriteText(tmp_ / "texts.txt", c.file);
+            args.insert(args.end(), {"--texts", tmp_ / "texts.txt"});
+        }
+        args.push_back(pay_);
+        const Result r = RunSfxpack(tmp_, args);
+        EXPECT_EQ(r.code, c.code) << c.message << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        if (!c.file.empty() && c.code == 1) {
+            EXPECT_NE(r.err.find("--texts: " + (tmp_ / "texts.txt")), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(tmp_ / "x.exe"));
+    const Result missing = Pack({"--texts", tmp_ / "none.txt", pay_});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("the texts file " + (tmp_ / "none.txt") +
+                               ": No such file or directory"),
+              std::string::npos)
+        << missing.err;
+}
+
+// sfxpack texts prints a complete file that packs as it stands; list shows
+// the languages; without --language and --texts (or with the stub's own
+// Dutch) the installer is the one of before, byte for byte; the depfile
+// names the texts file.
+TEST_F(SfxpackCli, TextsFilesLanguagesAndTheListAgree) {
+    stub_ = tmp_ / "texts-stub.exe";
+    WriteBytes(stub_, MakeStubWithTexts());
+    const Result english = RunSfxpack(tmp_, {"texts", "--language", "en"});
+    ASSERT_EQ(english.code, 0) << english.err;
+    EXPECT_EQ(english.out, texts::WriteTextsFile(*texts::FindLanguage("en")));
+    const Result dutch = RunSfxpack(tmp_, {"texts"});
+    ASSERT_EQ(dutch.code, 0) << dutch.err;
+    EXPECT_EQ(dutch.out, texts::WriteTextsFile(texts::StubLanguage()));
+    const Result unknown = RunSfxpack(tmp_, {"texts", "--language", "it"});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_NE(unknown.err.find("\"it\" is not a language sfxpack offers; it offers nl, en, de, "
+                               "fr, es"),
+              std::string::npos)
+        << unknown.err;
+
+    WriteText(tmp_ / "en.txt", english.out);
+    const std::string depfile = tmp_ / "out/setup.d";
+    Result r = Pack({"-q", "--time", "2026-01-01", "--language", "en,de", "--texts",
+                     tmp_ / "en.txt", "--depfile", depfile, pay_});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(ReadText(depfile).find(" \\\n  " + (tmp_ / "en.txt")), std::string::npos)
+        << ReadText(depfile);
+    Result list = RunSfxpack(tmp_, {"list", out_});
+    ASSERT_EQ(list.code, 0) << list.err;
+    EXPECT_NE(list.out.find("languages       en, de (the first where the user's language is "
+                            "not among them)\n"),
+              std::string::npos)
+        << list.out;
+    const nlohmann::json doc = nlohmann::json::parse(RunSfxpack(tmp_, {"list", "--json", out_}).out);
+    EXPECT_EQ(doc["identity"]["languages"], nlohmann::json({"en", "de"}));
+    EXPECT_EQ(doc["identity"]["languages_ordered"], true);
+    EXPECT_TRUE(Sound(out_));
+
+    ASSERT_EQ(Pack({"-q", "--time", "2026-01-01", pay_}).code, 0);
+    const std::vector<uint8_t> plain = ReadBytes(out_);
+    list = RunSfxpack(tmp_, {"list", out_});
+    EXPECT_NE(list.out.find("languages       nl\n"), std::string::npos) << list.out;
+    ASSERT_EQ(Pack({"-q", "--time", "2026-01-01", "--language", "nl", pay_}).code, 0);
+    EXPECT_EQ(ReadBytes(out_), plain);
+    WriteText(tmp_ / "nl.txt", dutch.out);
+    ASSERT_EQ(Pack({"-q", "--time", "2026-01-01", "--texts", tmp_ / "nl.txt", pay_}).code, 0);
+    EXPECT_EQ(ReadBytes(out_), plain);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The stub as built with its texts in several languages, written by test
-// code with the packer's resource tree: each language's string table and
-// its two dialogs (the stub's own Dutch templates with the texts replaced),
-// and the order resource that lists them, the first being the fallback.
+// The stub as built with its texts in several languages, written as the
+// packer writes them (pack/installer/installer_texts): each language's string
+// table and its two dialogs (the stub's own Dutch templates with the texts
+// replaced), and the order resource that lists them, the first being the
+// fallback.
 #pragma once
 
 #include <cstdint>
