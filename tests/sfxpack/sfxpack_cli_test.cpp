@@ -792,6 +792,7 @@ TEST_F(SfxpackCli, VerifyJsonPlacesEachFault) {
     const nlohmann::json sound =
         nlohmann::json::parse(RunSfxpack(tmp_, {"verify", "--json", out_}).out);
     EXPECT_TRUE(sound["faults"].empty());
+}
 
 // --language and --texts: every wrong list, key or text is refused before
 // anything is written, with a message naming the option, the file's line
