@@ -5,6 +5,7 @@
 
 #include "pack/installer/identity.h"
 #include "pack/read/installer_reader.h"
+#include "pack/read/solid_commands.h"
 #include "pack/text/codepage.h"
 
 namespace sfx::pack {
@@ -66,6 +67,7 @@ bool ListInstaller(const std::string& path, std::FILE* out, std::string* error) 
                  b.RecordCount, b.PayloadOffset, b.TotalChunks, b.ExpectedFileSize);
     if (!reader.CheckBlock(error)) return false;
     if (!ListIdentity(reader, out, error)) return false;
+    if (reader.IsSolid()) return ListSolidFiles(&reader, pe, out, error);
     std::fprintf(out, "\n%10s %10s  %-7s  %-19s  %-8s  %s\n", "size", "packed", "method", "time",
                  "crc32", "name");
     uint64_t size = 0;

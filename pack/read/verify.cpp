@@ -3,6 +3,7 @@
 #include "pack/installer/identity.h"
 #include "pack/installer/payload_names.h"
 #include "pack/read/installer_reader.h"
+#include "pack/read/solid_commands.h"
 #include "pack/text/codepage.h"
 
 namespace sfx::pack {
@@ -24,6 +25,7 @@ bool VerifyInstaller(const std::string& path, VerifyReport* report) {
             return false;
         }
     }
+    if (reader.IsSolid()) return VerifySolidPayload(&reader, report);
     std::vector<std::string> relativeNames;
     RecordTotals totals;
     const bool walked = reader.WalkRecords(
