@@ -14,18 +14,6 @@
 namespace sfx::test {
 namespace {
 
-    ScratchDir temp{"temp"};
-    std::string exe() const { return dir / "inst.exe"; }
-    std::string log() const { return ReadText(dir / "SETUP.LOG"); }
-    std::string work() const { return FirstWorkDir(temp.dirPath()); }
-    RunResult Run(std::vector<std::string> args = {"-s"}) {
-        RunOptions o;
-        o.args = std::move(args);
-        o.temp = temp.dirPath();
-        return RunStub(exe(), o);
-    }
-};
-
 TEST(Extraction, PayloadExtractsByteForByteWithTimesAndNestedFolders) {
     StubRun f;
     const std::string big = NoiseBytes(3 * 8192 + 17, 7);  // several chunks, stored

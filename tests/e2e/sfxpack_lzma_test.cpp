@@ -21,7 +21,8 @@ namespace {
 const char* const kHostSfxpack = SFX_SOURCE_DIR "/build/host/sfxpack";
 
 // Runs the Linux sfxpack with args (Unix paths, no quotes in them) and
-// waits for it; its exit code, or -1 when it did not finish in time.
+// waits for it, its output in dir; its exit code, or -1 when it did not
+// finish in time.
 int RunHostSfxpack(const ScratchDir& dir, const std::string& args, std::string* output) {
     const std::string rc = dir / "sfxpack.rc";
     const std::string log = dir / "sfxpack.log";
@@ -58,7 +59,7 @@ protected:
         for (const auto& f : files_) WriteText(payload_ / f.first, f.second);
         std::string output;
         const int code = RunHostSfxpack(
-            payload_, "pack -q --compression lzma --time 2020-02-29 --stub " +
+            run_.dir, "pack -q --compression lzma --time 2020-02-29 --stub " +
                           UnixPathOf(StubPath()) + " -o " + UnixPathOf(run_.dir.path()) +
                           "/inst.exe " + UnixPathOf(payload_.path()),
             &output);

@@ -16,18 +16,6 @@
 namespace sfx::test {
 namespace {
 
-    ScratchDir temp{"temp"};
-    std::string exe() const { return dir / "inst.exe"; }
-    std::string log() const { return ReadText(dir / "SETUP.LOG"); }
-    std::string work() const { return FirstWorkDir(temp.dirPath()); }
-    RunResult Run(std::vector<std::string> args = {"-s"}) {
-        RunOptions o;
-        o.args = std::move(args);
-        o.temp = temp.dirPath();
-        return RunStub(exe(), o);
-    }
-};
-
 // Content without E8 or E9 bytes (the builder's stream 0 is marked for the
 // x86 filter, which only changes what follows those opcodes).
 std::string CodeLike(size_t size, uint32_t seed) {
