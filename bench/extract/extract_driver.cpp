@@ -70,8 +70,17 @@ Sample RunOnce(const std::string& installer, const std::string& temp, const std:
     PROCESS_INFORMATION pi = {};
     LARGE_INTEGER freq, start, end;
     QueryPerformanceFrequency(&freq);
-    QueryPerformanceCounter(&start);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    // wine64 refuses a start now and then with ERROR_INTERNAL_ERROR when
+    // the machine is busy; it is tried again a few times.
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0) Sleep(200);
+        QueryPerformanceCounter(&start);
+        started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &si, &pi) != 0;
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    }
+    if (!started) {
         std::fprintf(stderr, "cannot start %s: %lu\n", installer.c_str(), GetLastError());
         std::exit(1);
     }
