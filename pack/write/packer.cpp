@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "format/solid_table.h"
-
 #include "pack/installer/payload_names.h"
 #include "pack/installer/stub.h"
 #include "pack/pe/pe_resource.h"
@@ -27,7 +26,8 @@ namespace {
 bool CheckOptions(const PackOptions& options, std::string* error) {
     if (!CheckSettings(options.settings, error)) return false;
     if (options.method == PayloadMethod::Lzma && !CanWriteSolid()) {
-        return WriteSolidItems({}, options, nullptr, 0, nullptr, nullptr, error);
+        *error = kNoSolidWriter;
+        return false;
     }
     const std::string& prefix = options.settings.pathPrefix;
     if (!prefix.empty() && prefix.back() != '\\') {

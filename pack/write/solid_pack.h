@@ -14,8 +14,10 @@
 
 namespace sfx::pack {
 
-// Whether this build can write the solid payload.
+// Whether this build can write the solid payload, and why not.
 bool CanWriteSolid();
+constexpr const char* kNoSolidWriter =
+    "this build of sfxpack cannot write LZMA payloads (it has no liblzma); it reads them";
 
 struct SolidTotals {
     int64_t end = 0;     // the installer's size: stub and payload

@@ -8,7 +8,7 @@ bool CanWriteSolid() { return false; }
 
 bool WriteSolidItems(const std::vector<Item>&, const PackOptions&, Sink*, int64_t, PackProgress*,
                      SolidTotals*, std::string* error) {
-    *error = "this build of sfxpack cannot write LZMA payloads (it has no liblzma); it reads them";
+    *error = kNoSolidWriter;
     return false;
 }
 
