@@ -4,9 +4,10 @@
 // block into the tests' small stub image (a minimal PE whose resource section
 // carries the MYRESOURCE resource), puts the payload behind it, and runs
 // list, verify and extract over the file; extract writes into a scratch
-// folder that is emptied for each input. BlockSize, FormatVersion and
-// PayloadOffset are set to what the stub reads, so that the fuzzer's effort
-// goes into the records. Besides crashes and sanitizer findings, it stops
+// folder that is emptied for each input. BlockSize and PayloadOffset are
+// set to what the stub reads, and FormatVersion to 6 (records) unless the
+// input asks for 7 (the solid payload), so that the fuzzer's effort goes
+// into the payload. Besides crashes and sanitizer findings, it stops
 // when verify calls an installer sound that list cannot read.
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 
 #include "format/config_block.h"
 #include "format/le32.h"
+#include "format/solid_table.h"
 #include "fuzz/fuzz_check.h"
 #include "pack/read/extract.h"
 #include "pack/read/listing.h"
@@ -52,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t* block = file.data() + sfx::test::kFakeStubBlockOffset;
     std::memcpy(block, data, size < sfx::kConfigBlockSize ? size : sfx::kConfigBlockSize);
     sfx::WriteLE32(block + sfx::kOffBlockSize, sfx::kConfigBlockSize);
-    sfx::WriteLE32(block + sfx::kOffFormatVersion, sfx::kConfigFormatVersion);
+    const bool solid = sfx::ReadLE32(block + sfx::kOffFormatVersion) == sfx::kSolidFormatVersion;
+    sfx::WriteLE32(block + sfx::kOffFormatVersion,
+                   solid ? sfx::kSolidFormatVersion : sfx::kConfigFormatVersion);
     sfx::WriteLE32(block + sfx::kOffPayloadOffset, static_cast<uint32_t>(stub.size()));
     if (size > sfx::kConfigBlockSize) file.insert(file.end(), data + sfx::kConfigBlockSize, data + size);
 

@@ -145,6 +145,51 @@ def lzma2_raw(data, x86, dictionary_byte, preset=6):
     return lzma.compress(data, format=lzma.FORMAT_RAW, filters=filters)
 
 
+def solid_installer(files, prefix=b"", setup=b""):
+    """files: (name, data, stream), the content of stream 0 first; a later
+    file with the bytes of an earlier one in its stream is stored once. A
+    block of 404 bytes (FormatVersion 7), then the solid payload."""
+    streams = [b"", b""]
+    entries = b""
+    names = b""
+    chunks = 0
+    seen = {}
+    for index, (name, data, stream) in enumerate(files):
+        original = seen.get((stream, data), 0xFFFFFFFF) if data else 0xFFFFFFFF
+        if original == 0xFFFFFFFF:
+            seen[(stream, data)] = index
+            streams[stream] += data
+        entries += struct.pack("<QIIIIHBB", len(data), zlib.crc32(data), 0x7000_52CF, original,
+                               len(names), len(name), stream, 0x20)
+        names += scramble(name)
+        chunks += max(1, (len(data) + 8191) // 8192)
+    packed = [lzma2_raw(streams[0], True, 0) if streams[0] else b"",
+              lzma2_raw(streams[1], False, 0) if streams[1] else b""]
+    head = struct.pack("<II", len(files), len(names))
+    for stream in (0, 1):
+        head += struct.pack("<BBHQQ", 1 if stream == 0 else 0, 0, 0, len(packed[stream]),
+                            len(streams[stream]))
+    crc = zlib.crc32(head + entries + names)
+    payload = b"SFXS" + struct.pack("<I", crc) + head + entries + names + packed[0] + packed[1]
+    block = config_block(b"", setup, b"Voorbeeld", prefix, records=len(files), chunks=chunks,
+                         version=7)[:404]
+    block = block[:16] + struct.pack("<i", STUB_SIZE + len(payload)) + block[20:]
+    return block + payload
+
+
+def solid_installer_seeds():
+    text = b"Het installatieprogramma pakt de bestanden uit.\r\n" * 40
+    code = b"".join(b"\x55\x89\xe5\xe8" + struct.pack("<i", -(i * 37 % 4000)) + b"\x5d\xc3"
+                    for i in range(300))
+    write("installer_reader", "solid-two-streams.bin",
+          solid_installer([(b"C:\\SRC\\setup.exe", code, 0),
+                           (b"C:\\SRC\\DOC\\readme.txt", text, 1),
+                           (b"C:\\SRC\\DOC\\copy.txt", text, 1),
+                           (b"C:\\SRC\\leeg.txt", b"", 1)],
+                          prefix=b"C:\\SRC\\", setup=b"setup.exe"))
+    write("installer_reader", "solid-one-file.bin", solid_installer([(b"a.txt", b"inhoud", 1)]))
+
+
 def lzma_seeds():
     # Head: flags (bit 0 x86, bit 1 round trip), dictionary byte, piece, cap.
     text = b"Het installatieprogramma pakt de bestanden uit.\r\n" * 200
@@ -252,6 +297,7 @@ if __name__ == "__main__":
     config_seeds()
     record_seeds()
     installer_seeds()
+    solid_installer_seeds()
     lzma_seeds()
     text_resource_seeds()
     texts_file_seeds()

@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,6 +41,7 @@ void RemoveTree(const std::string& dir) {
 
 struct Sample {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and kernel time of the installer's process
     SIZE_T peakWorkingSet = 0;
     SIZE_T peakPrivate = 0;
     DWORD exitCode = 0;
@@ -68,8 +70,17 @@ Sample RunOnce(const std::string& installer, const std::string& temp, const std:
     PROCESS_INFORMATION pi = {};
     LARGE_INTEGER freq, start, end;
     QueryPerformanceFrequency(&freq);
-    QueryPerformanceCounter(&start);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    // wine64 refuses a start now and then with ERROR_INTERNAL_ERROR when
+    // the machine is busy; it is tried again a few times.
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0) Sleep(200);
+        QueryPerformanceCounter(&start);
+        started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &si, &pi) != 0;
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    }
+    if (!started) {
         std::fprintf(stderr, "cannot start %s: %lu\n", installer.c_str(), GetLastError());
         std::exit(1);
     }
@@ -77,6 +88,13 @@ Sample RunOnce(const std::string& installer, const std::string& temp, const std:
     QueryPerformanceCounter(&end);
     Observe(pi.hProcess, &s);
     GetExitCodeProcess(pi.hProcess, &s.exitCode);
+    FILETIME created, exited, kernel, user;
+    if (GetProcessTimes(pi.hProcess, &created, &exited, &kernel, &user)) {
+        const auto ticks = [](const FILETIME& t) {
+            return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+        };
+        s.cpuSeconds = static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;
+    }
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     s.seconds = static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
@@ -99,6 +117,7 @@ int main(int argc, char** argv) {
     CreateDirectoryA(temp.c_str(), nullptr);
     RemoveTree(outDir);
     double best = 1e30;
+    double bestCpu = 0;
     Sample worst;
     for (int i = 0; i < runs; ++i) {
         const Sample s = RunOnce(installer, temp, arguments, outDir);
@@ -106,11 +125,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "run %d ended with exit code %lu\n", i, s.exitCode);
             return 1;
         }
-        if (s.seconds < best) best = s.seconds;
+        if (s.seconds < best) {
+            best = s.seconds;
+            bestCpu = s.cpuSeconds;
+        }
         if (s.peakWorkingSet > worst.peakWorkingSet) worst.peakWorkingSet = s.peakWorkingSet;
         if (s.peakPrivate > worst.peakPrivate) worst.peakPrivate = s.peakPrivate;
     }
-    std::printf("seconds=%.3f peak_working_set_kib=%lu peak_private_kib=%lu\n", best,
+    std::printf("seconds=%.3f cpu_seconds=%.3f peak_working_set_kib=%lu peak_private_kib=%lu\n",
+                best, bestCpu,
                 static_cast<unsigned long>(worst.peakWorkingSet / 1024),
                 static_cast<unsigned long>(worst.peakPrivate / 1024));
     return 0;

@@ -8,63 +8,27 @@
 // so the same arguments give the same bytes with any compiler.
 //
 //   pack_gen_payload OUTDIR [MEGABYTES]   (default 160)
-#include <sys/stat.h>
-#include <utime.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "gen_common.h"
+
 namespace fs = std::filesystem;
+using bench::MakeWords;
+using bench::Random;
+using bench::WriteFile;
 
 namespace {
 
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t Next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint64_t Below(uint64_t n) { return Next() % n; }
-    size_t Skewed(size_t n) {
-        const double u = static_cast<double>(Next() >> 11) / 9007199254740992.0;
-        return std::min(n - 1, static_cast<size_t>(std::pow(static_cast<double>(n), u)) - 1);
-    }
-    uint64_t LogSize(uint64_t lo, uint64_t hi) {
-        const double u = static_cast<double>(Next() >> 11) / 9007199254740992.0;
-        return static_cast<uint64_t>(
-            std::exp(std::log(double(lo)) + u * (std::log(double(hi)) - std::log(double(lo)))));
-    }
-
-private:
-    uint64_t state_;
-};
-
 using Bytes = std::string;
-
-uint64_t g_written = 0;
-
-void WriteFile(const fs::path& path, const Bytes& data) {
-    fs::create_directories(path.parent_path());
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (f == nullptr || std::fwrite(data.data(), 1, data.size(), f) != data.size()) {
-        std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
-        std::exit(1);
-    }
-    std::fclose(f);
-    struct utimbuf times = {1704103200, 1704103200};  // 2024-01-01 10:00 UTC
-    utime(path.string().c_str(), &times);
-    g_written += data.size();
-}
 
 void Put16(Bytes* b, size_t at, uint16_t v) {
     (*b)[at] = static_cast<char>(v);
@@ -75,22 +39,6 @@ void Put32(Bytes* b, size_t at, uint32_t v) {
 }
 void Append32(Bytes* b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b->push_back(static_cast<char>(v >> (8 * i)));
-}
-
-std::vector<std::string> MakeWords(Random& r, size_t count) {
-    static const char* const kSyllables[] = {
-        "ka", "lo", "mer", "in", "ta", "ver", "son", "de", "ri", "pol", "an", "ex", "ce", "ut",
-        "ber", "gen", "sta", "tor", "pro", "cess", "buf", "fer", "read", "write", "file", "dat",
-        "han", "dle", "win", "dow", "str", "ing", "val", "ue", "num", "list", "node", "set"};
-    const size_t n = sizeof(kSyllables) / sizeof(kSyllables[0]);
-    std::vector<std::string> words;
-    for (size_t i = 0; i < count; ++i) {
-        std::string w;
-        const size_t parts = 1 + r.Below(3);
-        for (size_t p = 0; p < parts; ++p) w += kSyllables[r.Below(n)];
-        words.push_back(w);
-    }
-    return words;
 }
 
 // A function body as a template: instruction bytes with holes for calls to
@@ -267,20 +215,82 @@ Bytes MakePe(Random& r, const std::vector<Function>& pool, const std::vector<siz
     return out;
 }
 
-Bytes Prose(Random& r, const std::vector<std::string>& words, size_t size, size_t column = 72) {
-    Bytes out;
-    size_t at = 0;
-    while (out.size() < size) {
-        const std::string& w = words[r.Skewed(words.size())];
-        out += w;
-        at += w.size() + 1;
-        if (r.Below(12) == 0) out += ".";
-        if (at > column) {
-            out += "\r\n";
-            at = 0;
-        } else {
-            out += " ";
+// English's most frequent words, in order: documentation is made of them
+// as much as of its own terms.
+const char* const kCommonWords[] = {
+    "the", "to", "of", "and", "a", "in", "is", "for", "that", "you", "it", "on", "with", "as",
+    "are", "be", "this", "or", "by", "from", "can", "not", "an", "when", "if", "at", "which",
+    "your", "all", "will", "has", "each", "one", "its", "then", "must", "more", "only", "into",
+    "other", "new", "use", "may", "any", "these", "after", "before", "first", "set", "see"};
+const size_t kCommonCount = sizeof(kCommonWords) / sizeof(kCommonWords[0]);
+
+// Stock phrases that documentation repeats ("see the section", "click OK
+// to"), made once from the common words and the terms.
+std::vector<std::string> MakePhrases(Random& r, const std::vector<std::string>& words, size_t count) {
+    std::vector<std::string> phrases;
+    for (size_t i = 0; i < count; ++i) {
+        std::string p;
+        for (uint64_t k = 0, n = 3 + r.Below(6); k < n; ++k) {
+            if (k > 0) p += ' ';
+            p += r.Below(2) == 0 ? std::string(kCommonWords[r.Skewed(kCommonCount)])
+                                 : words[r.Skewed(words.size())];
         }
+        phrases.push_back(p);
+    }
+    return phrases;
+}
+
+// One sentence: common words and terms (a document keeps to a few hundred
+// terms of its own, words[first..]), now and then a stock phrase, a comma,
+// a capital at the start and a full stop at the end.
+std::string Sentence(Random& r, const std::vector<std::string>& words, size_t first,
+                     const std::vector<std::string>& phrases) {
+    std::string s;
+    const uint64_t length = 5 + r.Below(20);
+    for (uint64_t k = 0; k < length; ++k) {
+        if (k > 0) s += (r.Below(9) == 0) ? ", " : " ";
+        const uint64_t kind = r.Below(100);
+        if (kind < 45) {
+            s += kCommonWords[r.Skewed(kCommonCount)];
+        } else if (kind < 52) {
+            s += phrases[r.Skewed(phrases.size())];
+        } else {
+            s += words[(first + r.Skewed(400)) % words.size()];
+        }
+    }
+    s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    return s + ".";
+}
+
+// Paragraphs of sentences on one topic, wrapped at column (a large column:
+// one line per paragraph, as in markup), a blank line between paragraphs.
+Bytes Prose(Random& r, const std::vector<std::string>& words, size_t size, size_t column = 72) {
+    static std::vector<std::string> phrases;
+    if (phrases.empty()) phrases = MakePhrases(r, words, 300);
+    const size_t topic = r.Skewed(words.size());
+    Bytes out;
+    while (out.size() < size) {
+        size_t at = 0;
+        for (uint64_t n = 0, sentences = 2 + r.Below(6); n < sentences; ++n) {
+            const std::string sentence = Sentence(r, words, topic, phrases);
+            size_t start = 0;
+            while (start < sentence.size()) {
+                size_t end = sentence.find(' ', start);
+                if (end == std::string::npos) end = sentence.size();
+                const size_t length = end - start;
+                if (at > 0 && at + 1 + length > column) {
+                    out += "\r\n";
+                    at = 0;
+                } else if (at > 0) {
+                    out += ' ';
+                    ++at;
+                }
+                out.append(sentence, start, length);
+                at += length;
+                start = end + 1;
+            }
+        }
+        out += column < 1000 ? "\r\n\r\n" : " ";
     }
     out.resize(size);
     return out;
@@ -443,7 +453,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%zu files (%zu byte-identical copies), %llu bytes (code %llu, documentation %llu, "
                 "media %llu, small %llu)\n",
-                files, copies, static_cast<unsigned long long>(g_written),
+                files, copies, static_cast<unsigned long long>(bench::BytesWritten()),
                 static_cast<unsigned long long>(code), static_cast<unsigned long long>(doc),
                 static_cast<unsigned long long>(media), static_cast<unsigned long long>(small));
     return 0;

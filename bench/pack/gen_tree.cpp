@@ -5,9 +5,6 @@
 // several operands whose order of evaluation is unspecified.
 //
 //   pack_gen_tree OUTDIR [MEGABYTES]   (default 200)
-#include <sys/stat.h>
-#include <utime.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,66 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "gen_common.h"
+
 namespace fs = std::filesystem;
+using bench::MakeWords;
+using bench::Random;
+using bench::WriteFile;
 
 namespace {
-
-// splitmix64: small, fast and the same everywhere.
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t Next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // 0 <= value < n
-    uint64_t Below(uint64_t n) { return Next() % n; }
-    // Zipf's law with exponent 1, as word frequencies roughly follow it:
-    // index k comes with a probability proportional to 1 / (k + 1).
-    size_t Skewed(size_t n) {
-        const double u = static_cast<double>(Next() >> 11) / 9007199254740992.0;
-        return std::min(n - 1, static_cast<size_t>(std::pow(static_cast<double>(n), u)) - 1);
-    }
-    // Log-uniform between lo and hi.
-    uint64_t LogSize(uint64_t lo, uint64_t hi) {
-        const double u = static_cast<double>(Next() >> 11) / 9007199254740992.0;
-        return static_cast<uint64_t>(std::exp(std::log(double(lo)) + u * (std::log(double(hi)) - std::log(double(lo)))));
-    }
-
-private:
-    uint64_t state_;
-};
-
-std::vector<std::string> MakeWords(Random& r, size_t count) {
-    static const char* const kSyllables[] = {
-        "ka", "lo", "mer", "in", "ta", "ver", "son", "de", "ri", "pol", "an", "ex", "ce", "ut",
-        "ber", "gen", "sta", "tor", "pro", "cess", "buf", "fer", "read", "write", "file", "dat",
-        "han", "dle", "win", "dow", "str", "ing", "val", "ue", "num", "ber", "list", "node"};
-    const size_t n = sizeof(kSyllables) / sizeof(kSyllables[0]);
-    std::vector<std::string> words;
-    for (size_t i = 0; i < count; ++i) {
-        std::string w;
-        const size_t parts = 1 + r.Below(3);
-        for (size_t p = 0; p < parts; ++p) w += kSyllables[r.Below(n)];
-        words.push_back(w);
-    }
-    return words;
-}
-
-void WriteFile(const fs::path& path, const std::string& data) {
-    fs::create_directories(path.parent_path());
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (f == nullptr || std::fwrite(data.data(), 1, data.size(), f) != data.size()) {
-        std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
-        std::exit(1);
-    }
-    std::fclose(f);
-    // A fixed time, so that archives of the tree are the same every time.
-    struct utimbuf times = {1704103200, 1704103200};  // 2024-01-01 10:00 UTC
-    utime(path.string().c_str(), &times);
-}
 
 std::string SourceText(Random& r, const std::vector<std::string>& words, size_t size) {
     static const char* const kKeywords[] = {"if", "return", "for", "while", "const", "int",

@@ -109,6 +109,15 @@ Json ListingJson(const Listing& l) {
     }
     if (l.hasIdentity) {
         doc["identity"] = IdentityJson(l.identity);
+        doc["compression"] = l.solid ? "lzma" : "deflate";
+        if (l.solid) {
+            doc["streams"] = Json::array();
+            for (int s = 0; s < 2; ++s) {
+                doc["streams"].push_back({{"filter", s == 0 ? "x86" : "none"},
+                                          {"unpacked_size", l.streamUnpacked[s]},
+                                          {"packed_size", l.streamPacked[s]}});
+            }
+        }
         Json records = Json::array();
         for (const ListedRecord& r : l.records) records.push_back(RecordJson(r));
         doc["records"] = records;

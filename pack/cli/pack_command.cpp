@@ -16,6 +16,7 @@
 #include "pack/text/codepage.h"
 #include "pack/text/dos_time.h"
 #include "pack/write/deflate.h"
+#include "pack/write/solid_pack.h"
 
 namespace sfx::pack {
 
@@ -45,7 +46,12 @@ void AddPackOptions(CLI::App* pack, PackCommand* c) {
                      "converted; anything 1252 cannot carry is refused). Version texts are always "
                      "Unicode")
         ->check(CLI::IsMember({"ascii", "1252"}));
-    pack->add_option("--level", c->level,
+    pack->add_option("--compression", c->compression,
+                     "deflate (default: each file on its own, as every stub reads it) or lzma "
+                     "(solid across files, with the x86 filter for programs: about half the size, "
+                     "packs slower; --level and --store do not apply)")
+        ->check(CLI::IsMember({"deflate", "lzma"}));
+    c->levelOption = pack->add_option("--level", c->level,
                      "compression level 1 to 12 (default 8); 10 to 12 are slow, and the same as 9 "
                      "where zlib deflates")
         ->check(CLI::Range(kMinLevel, kMaxLevel));
@@ -218,15 +224,38 @@ int RunPack(PackCommand* c) {
     return kExitSuccess;
 }
 
+// --compression and what goes with it; false (a wrong command line) with
+// *error set.
+bool ChooseMethod(PackCommand* c, std::string* error) {
+    if (c->compression != "lzma") return true;
+    if (!CanWriteSolid()) {
+        *error = "--compression lzma: this sfxpack was built without liblzma (the Windows "
+                 "build): it lists, verifies and extracts such installers but cannot write "
+                 "them; pack on Linux, or use --compression deflate";
+        return false;
+    }
+    if (c->levelOption->count() > 0 || c->options.archive.store) {
+        *error = std::string("--compression lzma has one setting, measured for size and time; ") +
+                 (c->options.archive.store ? "--store" : "--level") + " is deflate's";
+        return false;
+    }
+    c->options.method = PayloadMethod::Lzma;
+    return true;
+}
+
 }  // namespace
 
 int Pack(PackCommand* command) {
+    std::string error;
+    if (!ChooseMethod(command, &error)) {
+        std::fprintf(stderr, "sfxpack: %s\n", error.c_str());
+        return kExitUsage;
+    }
     command->options.archive.level = command->level;
     command->options.threads = command->threads;
     // The default stub is of --arch anyway; a given one is checked when
     // --arch is given too.
     if (command->archOption->count() > 0) command->options.architecture = command->arch;
-    std::string error;
     if (!ParseTime(command, &error) || !StoreTexts(command, &error) ||
         !ParseIdentityOptions(command->identity, command->title, command->out,
                               &command->options.identity, &error) ||

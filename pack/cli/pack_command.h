@@ -15,6 +15,7 @@ namespace sfx::pack {
 struct PackCommand {
     PackOptions options;
     std::string stub, arch = "x86", out, dir, codePage = "ascii", time, depfile;
+    std::string compression = "deflate";
     int level = ArchiveOptions().level;
     unsigned threads = 0;
     // The texts as given (UTF-8), converted once the code page is known.
@@ -24,6 +25,7 @@ struct PackCommand {
     std::string languages, textsFile;
     bool quiet = false;
     CLI::Option* archOption = nullptr;
+    CLI::Option* levelOption = nullptr;
 };
 
 // The pack command's options. Each is one line here: a new option takes a

@@ -28,6 +28,81 @@ std::vector<std::string> FolderParts(const std::string& relativeDir) {
     return parts;
 }
 
+// Creates the file of a solid entry where the stub would put it.
+bool NewSolidFile(const std::string& dir, const SolidFileInfo& f, ExtractFolder* folder,
+                  std::string* error) {
+    if (!folder->OpenRoot(dir, error)) return false;
+    for (const std::string& part : FolderParts(f.relativeDir)) {
+        if (!folder->Enter(part, error)) return false;
+    }
+    return folder->NewFile(Cp1252ToUtf8(f.fileName), error);
+}
+
+bool CloseSolidFile(const SolidFileInfo& f, bool keep, ExtractFolder* folder, std::string* error) {
+    std::tm local;
+    const bool timed = FromDosDateTime(RecordDosDate(f.entry.DosDateTime),
+                                       RecordDosTime(f.entry.DosDateTime), &local);
+    return folder->CloseFile(keep, timed ? &local : nullptr, error);
+}
+
+// The solid payload: every name is checked when it is opened, before
+// anything is written; then the streams are decoded once, straight into the
+// files in table order. A copy (a duplicate entry) is written right after
+// its original from the original's bytes, held in memory for that.
+bool ExtractSolid(InstallerReader* reader, const std::string& dir, ExtractSummary* summary,
+                  std::string* error) {
+    SolidPayloadReader solid;
+    if (!reader->OpenSolid(&solid, error)) return false;
+    const std::vector<SolidFileInfo>& files = solid.files();
+    std::vector<std::vector<uint32_t>> copies(files.size());
+    for (const SolidFileInfo& f : files) {
+        if (f.entry.Original != kSolidNoOriginal) copies[f.entry.Original].push_back(f.index);
+    }
+    ExtractFolder folder;
+    bool open = false;
+    std::vector<uint8_t> held;  // the bytes of an original with copies
+    const auto written = [&](const SolidFileInfo& f) {
+        ++summary->files;
+        summary->bytes += f.entry.Size;
+    };
+    const auto data = [&](uint32_t index, const uint8_t* bytes, size_t size, std::string* e) {
+        if (!open) {
+            if (!NewSolidFile(dir, files[index], &folder, e)) return false;
+            open = true;
+            held.clear();
+        }
+        if (!copies[index].empty()) held.insert(held.end(), bytes, bytes + size);
+        return folder.Write(bytes, size, e);
+    };
+    const auto done = [&](uint32_t index, std::string* e) {
+        // An empty file has no bytes: it is created here.
+        if (!open && !NewSolidFile(dir, files[index], &folder, e)) return false;
+        open = false;
+        if (!CloseSolidFile(files[index], true, &folder, e)) return false;
+        written(files[index]);
+        for (uint32_t c : copies[index]) {
+            ExtractFolder copy;
+            std::string ignored;
+            if (!NewSolidFile(dir, files[c], &copy, e)) return false;
+            if (!copy.Write(held.data(), held.size(), e)) {
+                CloseSolidFile(files[c], false, &copy, &ignored);
+                return false;
+            }
+            if (!CloseSolidFile(files[c], true, &copy, e)) return false;
+            written(files[c]);
+        }
+        held.clear();
+        return true;
+    };
+    if (solid.Expand(data, done, error)) return true;
+    if (open) {
+        // The file being written when the stream failed is not kept.
+        std::string ignored;
+        CloseSolidFile(files[0], false, &folder, &ignored);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ExtractInstaller(const std::string& path, const std::string& dir, ExtractSummary* summary,
@@ -35,6 +110,7 @@ bool ExtractInstaller(const std::string& path, const std::string& dir, ExtractSu
     *summary = ExtractSummary();
     InstallerReader reader;
     if (!reader.Open(path, error) || !reader.CheckBlock(error)) return false;
+    if (reader.IsSolid()) return ExtractSolid(&reader, dir, summary, error);
 
     // Every record is checked before anything is written.
     // Grown record by record: RecordCount is the file's word only.

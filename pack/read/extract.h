@@ -20,7 +20,8 @@ struct ExtractSummary {
 // dir: unsafe names are refused before anything is written, and a symbolic
 // link (or anything but a folder or a regular file) in the way is refused,
 // never followed. An existing regular file of the same name is replaced.
-// Each file gets the record's time as local time.
+// Each file gets the record's time as local time. The solid payload
+// (FormatVersion 7) is extracted the same way from its entries.
 bool ExtractInstaller(const std::string& path, const std::string& dir, ExtractSummary* summary,
                       std::string* error);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "format/record_paths.h"
+#include "format/solid_table.h"
 #include "pack/sys/file.h"
 #include "pack/text/codepage.h"
 
@@ -205,8 +206,9 @@ bool InstallerReader::Open(const std::string& path, std::string* error) {
         return FaultAt(BlockField(0));
     }
     const uint8_t* raw = image.data() + resource_.fileOffset;
-    knownLayout_ = sfx::HasKnownLayout(raw);
     DecodeConfigBlock(raw, &block_);
+    knownLayout_ = sfx::HasKnownLayout(raw) || (block_.BlockSize == kConfigBlockSize &&
+                                                block_.FormatVersion == kSolidFormatVersion);
     terminated_[0] = Terminated(block_.Password, kPasswordSize);
     terminated_[1] = Terminated(block_.SetupCommand, kSetupCommandSize);
     terminated_[2] = Terminated(block_.ProductTitle, kProductTitleSize);
@@ -221,9 +223,10 @@ bool InstallerReader::CheckBlock(std::string* error) const {
                  (block_.BlockSize == 0 ? " (an empty placeholder: is this an unpacked stub?)" : "");
         return FaultAt(BlockField(kOffBlockSize));
     }
-    if (block_.FormatVersion != kConfigFormatVersion) {
+    if (block_.FormatVersion != kConfigFormatVersion && block_.FormatVersion != kSolidFormatVersion) {
         *error = "the configuration block's FormatVersion is " + Num(block_.FormatVersion) +
-                 "; the stub reads version " + Num(kConfigFormatVersion);
+                 "; the stub reads versions " + Num(kConfigFormatVersion) + " (records) and " +
+                 Num(kSolidFormatVersion) + " (the LZMA payload)";
         return FaultAt(BlockField(kOffFormatVersion));
     }
     if (block_.RecordCount < 1) {
@@ -410,6 +413,11 @@ bool InstallerReader::ExpandMember(const RecordInfo& r,
     const int32_t members = ExtractZipArchive(callbacks, &fault);
     if (CheckOneMember(r, members, fault, error)) return true;
     return FaultAt(r, ArchiveFaultOffset(r, members, fault));
+}
+
+bool InstallerReader::OpenSolid(SolidPayloadReader* solid, std::string* error) {
+    position_ = -1;  // the solid reader moves the file's position
+    return solid->Open(file_, block_, fileSize_, SplitAtLastBackslash, error);
 }
 
 bool InstallerReader::ReadHeaderFacts(PeFacts* facts, std::string* error) const {

@@ -14,8 +14,10 @@
 
 #include "format/config_block.h"
 #include "format/payload_record.h"
+#include "format/solid_table.h"
 #include "pack/installer/stub.h"
 #include "pack/pe/pe_resource.h"
+#include "pack/read/solid_reader.h"
 #include "pack/text/dos_time.h"
 #include "zip/zip_reader.h"
 
@@ -78,12 +80,18 @@ public:
     // "MYRESOURCE"). Fails when there is none.
     bool Open(const std::string& path, std::string* error);
     // The stub's checks of the block and of the file's length, in its order:
-    // BlockSize 404 and FormatVersion 6, RecordCount >= 1, text fields
+    // BlockSize 404 and FormatVersion 6 (or 7, the solid payload), RecordCount >= 1, text fields
     // terminated, TotalChunks >= 1, length >= PayloadOffset and
     // >= ExpectedFileSize.
     bool CheckBlock(std::string* error) const;
 
     bool HasKnownLayout() const { return knownLayout_; }
+    // FormatVersion 7: the payload is the solid one (format/solid_table.h),
+    // read through OpenSolid instead of the record walk.
+    bool IsSolid() const { return block_.FormatVersion == kSolidFormatVersion; }
+    // Reads and checks the solid payload's head, table and names (after
+    // CheckBlock) into solid, which reads from this reader's file.
+    bool OpenSolid(SolidPayloadReader* solid, std::string* error);
     const ConfigBlock& block() const { return block_; }
     const ResourceLocation& resource() const { return resource_; }
     int64_t fileSize() const { return fileSize_; }

@@ -4,6 +4,7 @@
 
 #include "pack/installer/identity.h"
 #include "pack/installer/installer_texts.h"
+#include "pack/read/solid_commands.h"
 #include "pack/text/codepage.h"
 #include "pack/text/dos_time.h"
 
@@ -114,6 +115,15 @@ bool ReadListing(const std::string& path, Listing* listing) {
         return false;
     }
     listing->hasIdentity = true;
+    if (reader.IsSolid()) {
+        if (!ReadSolidListing(&reader, listing, &fault)) {
+            listing->faultPlace = FaultPlace();
+            return false;
+        }
+        listing->pe = pe;
+        listing->complete = true;
+        return true;
+    }
     RecordTotals totals;
     const bool walked = reader.WalkRecords(
         [&](const RecordInfo& r) {
@@ -145,6 +155,10 @@ void PrintListing(const Listing& l, std::FILE* out) {
     }
     if (!l.hasIdentity) return;
     PrintIdentity(l.identity, out);
+    if (l.solid) {
+        PrintSolidListing(l, out);
+        return;
+    }
     std::fprintf(out, "\n%10s %10s  %-7s  %-19s  %-8s  %s\n", "size", "packed", "method", "time",
                  "crc32", "name");
     for (const ListedRecord& r : l.records) {

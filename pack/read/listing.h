@@ -20,7 +20,7 @@ struct ListedRecord {
     std::string name;         // UTF-8, the path prefix included
     uint64_t size = 0;
     uint64_t packedSize = 0;
-    std::string method;       // "store", "deflate", ...
+    std::string method;       // "store", "deflate"; "lzma+x86", "lzma", "copy" (of an earlier one)
     uint16_t dosDate = 0;
     uint16_t dosTime = 0;
     uint32_t crc32 = 0;
@@ -43,6 +43,11 @@ struct Listing {
     int32_t payloadOffset = 0;
     int32_t totalChunks = 0;
     int32_t expectedFileSize = 0;
+    // The solid payload (FormatVersion 7): its two streams, sizes unpacked
+    // and packed; its records have no offset of their own and no packed size.
+    bool solid = false;
+    uint64_t streamUnpacked[2] = {};
+    uint64_t streamPacked[2] = {};
     bool hasIdentity = false;
     IdentityInfo identity;
     std::vector<ListedRecord> records;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
-#include "pack/installer/solid_codec.h"
+#include "lzma/stream_decoder.h"
+#include "pack/sys/file.h"
+#include "pack/text/codepage.h"
 #include "zip/crc32.h"
 
 namespace sfx::pack {
@@ -28,14 +31,57 @@ const char* StatusText(SolidStatus s) {
 }
 
 bool ReadAt(std::FILE* f, int64_t offset, void* buffer, size_t size) {
-    return std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0 &&
-           std::fread(buffer, 1, size, f) == size;
+    return SeekFile(f, offset) && std::fread(buffer, 1, size, f) == size;
 }
+
+constexpr size_t kInputPiece = 64 * 1024;
+
+// A stream's packed bytes, read from the installer in pieces.
+class FileSource : public lzma::Source {
+public:
+    void Reset(std::FILE* file, int64_t offset, uint64_t size) {
+        file_ = file;
+        offset_ = offset;
+        left_ = size;
+        readFailed_ = false;
+    }
+    bool NextPiece(const uint8_t** data, size_t* size) override {
+        if (left_ == 0) return false;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left_, sizeof(buffer_)));
+        if (!ReadAt(file_, offset_, buffer_, n)) {
+            readFailed_ = true;
+            left_ = 0;
+            return false;
+        }
+        offset_ += static_cast<int64_t>(n);
+        left_ -= n;
+        *data = buffer_;
+        *size = n;
+        return true;
+    }
+    bool ReadFailed() const { return readFailed_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    int64_t offset_ = 0;
+    uint64_t left_ = 0;
+    bool readFailed_ = false;
+    uint8_t buffer_[kInputPiece];
+};
+
+// The decoder with its buffers, on the heap (its models are large); the
+// dictionary grows to the largest stream's.
+struct DecodeWork {
+    lzma::StreamDecoder decoder;
+    FileSource source;
+    uint8_t output[256 * 1024];
+    std::vector<uint8_t> ring;
+};
 
 }  // namespace
 
 std::string DescribeSolidEntry(const SolidFileInfo& f) {
-    return "entry " + std::to_string(f.index + 1) + " (" + f.entry.Name + ")";
+    return "entry " + std::to_string(f.index + 1) + " (" + PrintableName(Cp1252ToUtf8(f.entry.Name)) + ")";
 }
 
 bool SolidPayloadReader::Open(std::FILE* file, const ConfigBlock& block, int64_t fileSize,
@@ -102,85 +148,87 @@ bool SolidPayloadReader::Open(std::FILE* file, const ConfigBlock& block, int64_t
 }
 
 bool SolidPayloadReader::Expand(const DataFn& data, const DoneFn& done, std::string* error) {
+    auto work = std::make_unique<DecodeWork>();
     for (int s = 0; s < kSolidStreamCount; ++s) {
         const SolidStream& stream = head_.Streams[s];
         std::vector<uint32_t> entries;
         for (const SolidFileInfo& f : files_) {
             if (f.entry.Original == kSolidNoOriginal && f.entry.Stream == s) entries.push_back(f.index);
         }
-        std::vector<uint8_t> packed(stream.PackedSize);
-        if (!ReadAt(file_, payloadOffset_ + static_cast<int64_t>(SolidStreamOffset(head_, s)),
-                    packed.data(), packed.size())) {
-            *error = "stream " + std::to_string(s) + " is cut short";
-            return false;
-        }
         size_t at = 0;         // the entry being filled
         uint64_t filled = 0;   // bytes of it so far
         uint32_t crc = 0;
-        // Entries of size 0 before the first byte and between files.
-        // Set by the callbacks: their faults are reported as they are.
-        std::string callerError;
-        auto finishEmpty = [&]() -> bool {
+        // Finishes the entries that are complete: empty ones before the
+        // first byte and between files, and the one just filled.
+        auto finishComplete = [&]() -> bool {
             while (at < entries.size() && files_[entries[at]].entry.Size == filled) {
                 const SolidFileInfo& f = files_[entries[at]];
                 if (crc != f.entry.Crc32) {
-                    callerError = DescribeSolidEntry(f) + ": the CRC-32 of its bytes does not match";
+                    *error = DescribeSolidEntry(f) + ": the CRC-32 of its bytes does not match";
                     return false;
                 }
-                if (!done(f.index, &callerError)) return false;
+                if (!done(f.index, error)) return false;
                 ++at;
                 filled = 0;
                 crc = 0;
             }
             return true;
         };
-        if (!finishEmpty()) {
-            *error = callerError;
-            return false;
+        if (!finishComplete()) return false;
+        if (stream.PackedSize == 0) {
+            // An empty stream (the table's check saw that it holds nothing).
+            continue;
         }
-        SolidStreamSettings settings;
-        settings.x86 = stream.Filter == kSolidFilterX86;
-        settings.dictByte = stream.DictByte;
-        std::string decodeError;
-        const bool ok = DecodeSolidStream(
-            settings, packed.data(), packed.size(), stream.UnpackedSize,
-            [&](const uint8_t* p, size_t n, std::string* e) {
-                while (n > 0) {
-                    if (at == entries.size()) {
-                        *e = "more bytes than its files";  // cannot happen: sizes are checked
-                        return false;
-                    }
-                    const SolidFileInfo& f = files_[entries[at]];
-                    const size_t take = static_cast<size_t>(std::min<uint64_t>(n, f.entry.Size - filled));
-                    crc = Crc32Update(crc, p, take);
-                    if (!data(f.index, p, take, &callerError)) {
-                        *e = "";
-                        return false;
-                    }
-                    filled += take;
-                    p += take;
-                    n -= take;
-                    if (!finishEmpty()) {
-                        *e = "";
-                        return false;
-                    }
-                }
-                return true;
-            },
-            &decodeError);
-        if (!ok) {
-            if (!decodeError.empty()) {
-                *error = "stream " + std::to_string(s) + " (" +
-                         (at < entries.size() ? DescribeSolidEntry(files_[entries[at]])
-                                              : std::string("behind its last file")) +
-                         "): " + decodeError;
-            } else {
-                *error = callerError;
+        const std::string where = "stream " + std::to_string(s);
+        const size_t ringSize = lzma::DictionarySize(stream.DictByte);
+        if (work->ring.size() < ringSize) work->ring.resize(ringSize);
+        work->source.Reset(file_, payloadOffset_ + static_cast<int64_t>(SolidStreamOffset(head_, s)),
+                           stream.PackedSize);
+        work->decoder.Start(&work->source, work->ring.data(), ringSize,
+                            stream.Filter == kSolidFilterX86);
+        uint64_t produced = 0;
+        for (;;) {
+            size_t got = 0;
+            const lzma::Status status = work->decoder.Read(work->output, sizeof(work->output), &got);
+            const std::string current = at < entries.size()
+                                            ? DescribeSolidEntry(files_[entries[at]])
+                                            : std::string("behind its last file");
+            if (work->source.ReadFailed()) {
+                *error = where + " (" + current + ") cannot be read: the file ends early or a read failed";
+                return false;
             }
-            return false;
+            if (status == lzma::Status::End) break;
+            if (status != lzma::Status::Ok) {
+                *error = where + " (" + current + "): " +
+                         (status == lzma::Status::Truncated ? "the stream is cut short"
+                                                             : "the stream is damaged");
+                return false;
+            }
+            if (got > stream.UnpackedSize - produced) {
+                *error = where + ": the stream holds more than its " +
+                         std::to_string(stream.UnpackedSize) + " bytes";
+                return false;
+            }
+            produced += got;
+            const uint8_t* p = work->output;
+            size_t n = got;
+            while (n > 0) {
+                // Sizes add up to UnpackedSize (the table's check), so an
+                // entry is there for every byte up to it.
+                const SolidFileInfo& f = files_[entries[at]];
+                const size_t take = static_cast<size_t>(std::min<uint64_t>(n, f.entry.Size - filled));
+                crc = Crc32Update(crc, p, take);
+                if (!data(f.index, p, take, error)) return false;
+                filled += take;
+                p += take;
+                n -= take;
+                if (!finishComplete()) return false;
+            }
         }
-        if (at != entries.size()) {
-            *error = "stream " + std::to_string(s) + " ends before " + DescribeSolidEntry(files_[entries[at]]);
+        if (produced != stream.UnpackedSize) {
+            *error = where + " ends after " + std::to_string(produced) + " of its " +
+                     std::to_string(stream.UnpackedSize) + " bytes, inside " +
+                     DescribeSolidEntry(files_[entries[at]]);
             return false;
         }
     }

@@ -1,8 +1,9 @@
 // Reading an installer's solid payload (format/solid_table.h) the way the
 // stub reads it: the head and the table checked whole, every name split and
-// checked before any byte is expanded, then both streams decoded by
-// liblzma's raw decoder with the same chain (the reference the stub's own
-// decoder is held to), each file's bytes checked against its CRC-32.
+// checked before any byte is expanded, then both streams decoded by the
+// stub's own LZMA2 and x86 decoders (lzma/; no liblzma, so that sfxpack.exe
+// reads the format too), each file's bytes checked against its CRC-32
+// before the next one starts.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +38,10 @@ public:
     // Just behind the last stream.
     int64_t payloadEnd() const { return payloadEnd_; }
 
-    // Decodes both streams, handing each content entry's bytes to data in
-    // pieces, then calling done once its CRC-32 matched; either may stop the
-    // walk by returning false with *error set. Duplicates are not visited:
-    // their bytes are their original's.
+    // Decodes both streams, in table order, handing each content entry's
+    // bytes to data in pieces, then calling done once its CRC-32 matched;
+    // either may stop the walk by returning false with *error set.
+    // Duplicates are not visited: their bytes are their original's.
     using DataFn = std::function<bool(uint32_t index, const uint8_t* bytes, size_t size,
                                       std::string* error)>;
     using DoneFn = std::function<bool(uint32_t index, std::string* error)>;

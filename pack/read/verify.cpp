@@ -3,6 +3,7 @@
 #include "pack/installer/identity.h"
 #include "pack/installer/payload_names.h"
 #include "pack/read/installer_reader.h"
+#include "pack/read/solid_commands.h"
 #include "pack/text/codepage.h"
 
 namespace sfx::pack {
@@ -35,6 +36,7 @@ bool Verify(const std::string& path, InstallerReader& reader, VerifyReport* repo
             return false;  // no place: somewhere in the stub's resources
         }
     }
+    if (reader.IsSolid()) return VerifySolidPayload(&reader, report);
     std::vector<std::string> relativeNames;
     RecordTotals totals;
     const bool walked = reader.WalkRecords(

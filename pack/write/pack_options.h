@@ -22,9 +22,16 @@ struct PackProgress {
     size_t filesTotal = 0;
 };
 
+// How the files are compressed: deflate, each file a record of its own (the
+// format every stub reads), or LZMA2 solid across files in two streams, the
+// x86 filter on PE files (format/solid_table.h).
+enum class PayloadMethod { Deflate, Lzma };
+
 struct PackOptions {
     // The texts as they are stored: bytes of the installer's code page.
     InstallerSettings settings;
+    PayloadMethod method = PayloadMethod::Deflate;
+    // Deflate's settings (level, store); Lzma has fixed ones.
     ArchiveOptions archive;
     // The icon, version information and execution level written into the
     // stub's resources; empty: the stub's own.

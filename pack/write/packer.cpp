@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "format/solid_table.h"
 #include "pack/installer/payload_names.h"
 #include "pack/installer/stub.h"
 #include "pack/pe/pe_resource.h"
@@ -14,6 +15,7 @@
 #include "pack/write/pack_plan.h"
 #include "pack/write/record_writer.h"
 #include "pack/write/sink.h"
+#include "pack/write/solid_pack.h"
 #include "pack/write/source_tree.h"
 
 namespace sfx::pack {
@@ -23,6 +25,10 @@ namespace {
 // The checks of the options that need no files.
 bool CheckOptions(const PackOptions& options, std::string* error) {
     if (!CheckSettings(options.settings, error)) return false;
+    if (options.method == PayloadMethod::Lzma && !CanWriteSolid()) {
+        *error = kNoSolidWriter;
+        return false;
+    }
     const std::string& prefix = options.settings.pathPrefix;
     if (!prefix.empty() && prefix.back() != '\\') {
         *error = "the path prefix must end with a backslash (the installer drops its length from "
@@ -221,6 +227,21 @@ bool PackDirectory(const std::string& stubPath, const std::string& dir,
     const auto stubSize = static_cast<int64_t>(stub.size());
     OutputFile file;
     FileSink out(&file);
+    if (options.method == PayloadMethod::Lzma) {
+        SolidTotals totals;
+        if (!file.Create(outPath, error) || !out.Write(stub.data(), stub.size(), error) ||
+            !WriteSolidItems(items, options, &out, stubSize, &progress, &totals, error) ||
+            !WriteBlockFromTotals(options.settings, block, stubSize,
+                                  static_cast<int64_t>(items.size()), totals.end, totals.chunks,
+                                  kSolidFormatVersion, &out, error) ||
+            !WritePeChecksum(&out, totals.end, facts.checksumOffset, error) ||
+            !file.Commit(error)) {
+            return false;
+        }
+        summary->failure = PackFailure::None;
+        summary->installerSize = totals.end;
+        return true;
+    }
     RecordWriter writer(&out, stubSize, options.archive, &progress, options.progress);
     if (!file.Create(outPath, error) || !out.Write(stub.data(), stub.size(), error) ||
         !WriteRecords(items, options, &writer, &progress, error) ||

@@ -10,13 +10,21 @@ namespace sfx::pack {
 
 bool WriteBlock(const InstallerSettings& settings, const ResourceLocation& block, int64_t stubSize,
                 int64_t recordCount, const RecordWriter& writer, Sink* out, std::string* error) {
+    return WriteBlockFromTotals(settings, block, stubSize, recordCount, writer.offset(),
+                                writer.chunks(), kConfigFormatVersion, out, error);
+}
+
+bool WriteBlockFromTotals(const InstallerSettings& settings, const ResourceLocation& block,
+                          int64_t stubSize, int64_t recordCount, int64_t fileSize,
+                          int64_t totalChunks, int32_t formatVersion, Sink* out,
+                          std::string* error) {
     ConfigBlock config;
-    if (!MakeConfigBlockFromTotals(settings, stubSize, recordCount, writer.offset(),
-                                   writer.chunks(), &config, error)) {
+    if (!MakeConfigBlockFromTotals(settings, stubSize, recordCount, fileSize, totalChunks, &config,
+                                   error)) {
         return false;
     }
     uint8_t resource[kConfigResourceSize];
-    EncodeConfigResource(config, resource);
+    EncodeConfigResource(config, resource, formatVersion);
     return out->WriteAt(static_cast<int64_t>(block.fileOffset), resource, sizeof(resource), error);
 }
 

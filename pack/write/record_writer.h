@@ -263,6 +263,12 @@ private:
 // stub's placeholder at block.
 bool WriteBlock(const InstallerSettings& settings, const ResourceLocation& block, int64_t stubSize,
                 int64_t recordCount, const RecordWriter& writer, Sink* out, std::string* error);
+// The same from the totals themselves, for either format version (6 for
+// records, 7 for the solid payload).
+bool WriteBlockFromTotals(const InstallerSettings& settings, const ResourceLocation& block,
+                          int64_t stubSize, int64_t recordCount, int64_t fileSize,
+                          int64_t totalChunks, int32_t formatVersion, Sink* out,
+                          std::string* error);
 
 // Reads the finished installer back (size bytes) and writes its PE checksum
 // into the field at checksumOffset.

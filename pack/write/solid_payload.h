@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/installer/solid_codec.h"
+#include "pack/write/solid_codec.h"
 
 namespace sfx::pack {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/stub_run.h"
 #include "support/win/test_support_win.h"
 #include "format/le32.h"
 #include "format/payload_record.h"
@@ -13,26 +14,8 @@
 namespace sfx::test {
 namespace {
 
-bool SameTime(const FILETIME& a, const FILETIME& b) {
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
-struct Fixture {
-    ScratchDir dir{"run"};
-    ScratchDir temp{"temp"};
-    std::string exe() const { return dir / "inst.exe"; }
-    std::string log() const { return ReadText(dir / "SETUP.LOG"); }
-    std::string work() const { return FirstWorkDir(temp.dirPath()); }
-    RunResult Run(std::vector<std::string> args = {"-s"}) {
-        RunOptions o;
-        o.args = std::move(args);
-        o.temp = temp.dirPath();
-        return RunStub(exe(), o);
-    }
-};
-
 TEST(Extraction, PayloadExtractsByteForByteWithTimesAndNestedFolders) {
-    Fixture f;
+    StubRun f;
     const std::string big = NoiseBytes(3 * 8192 + 17, 7);  // several chunks, stored
     const std::string text(50000, 'x');                       // compresses well
     const std::vector<RecordSpec> records = {
@@ -75,7 +58,7 @@ TEST(Extraction, PayloadExtractsByteForByteWithTimesAndNestedFolders) {
 }
 
 TEST(Extraction, PathPrefixIsDroppedWithoutComparing) {
-    Fixture f;
+    StubRun f;
     pack::InstallerSettings s;
     s.pathPrefix = "C:\\SRC\\";
     WriteInstaller(f.exe(), s,
@@ -88,7 +71,7 @@ TEST(Extraction, PathPrefixIsDroppedWithoutComparing) {
 
 TEST(Extraction, ChunkBoundaries) {
     for (size_t size : {size_t{8191}, size_t{8192}, size_t{8193}, size_t{16384}}) {
-        Fixture f;
+        StubRun f;
         // Stored, so the record's data is the content plus the archive's headers;
         // shape the content so that the data size hits the boundary.
         const size_t overhead = FileRecord("F.BIN", "", 0x22A8, 0x709B, true).archive.size();
@@ -102,7 +85,7 @@ TEST(Extraction, ChunkBoundaries) {
 }
 
 TEST(Extraction, BytesBehindTheLastRecordAreIgnored) {
-    Fixture f;
+    StubRun f;
     std::vector<uint8_t> image = InstallerBytes(pack::InstallerSettings(), {FileRecord("A.TXT", "a")});
     image.insert(image.end(), 5000, 0xEE);  // a signature, say
     WriteBytes(f.exe(), image);
@@ -120,12 +103,6 @@ struct FailureCase {
     std::vector<std::string> leftInWork;
 };
 
-std::string Expand(const std::string& text, const std::string& work) {
-    std::string out = text;
-    const size_t at = out.find("%W");
-    if (at != std::string::npos) out.replace(at, 2, work);
-    return out;
-}
 
 void Patch32(std::vector<uint8_t>* image, size_t offset, uint32_t value) {
     WriteLE32(image->data() + offset, value);
@@ -221,13 +198,13 @@ TEST(Extraction, FailureCodes) {
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Fixture f;
+        StubRun f;
         std::vector<uint8_t> image = InstallerBytes(pack::InstallerSettings(), c.records);
         if (c.alter != nullptr) c.alter(&image);
         WriteBytes(f.exe(), image);
         const RunResult r = f.Run();
         std::string expectedLog;
-        for (const std::string& line : c.logLines) expectedLog += LogLine(Expand(line, f.work()));
+        for (const std::string& line : c.logLines) expectedLog += LogLine(ExpandWork(line, f.work()));
         EXPECT_EQ(f.log(), expectedLog);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(ListTree(f.work()), c.leftInWork);

@@ -10,28 +10,11 @@
 #include "format/le32.h"
 #include "format/payload_record.h"
 #include "support/solid_builder.h"
+#include "e2e/stub_run.h"
 #include "support/win/test_support_win.h"
 
 namespace sfx::test {
 namespace {
-
-bool SameTime(const FILETIME& a, const FILETIME& b) {
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
-struct Fixture {
-    ScratchDir dir{"solid"};
-    ScratchDir temp{"temp"};
-    std::string exe() const { return dir / "inst.exe"; }
-    std::string log() const { return ReadText(dir / "SETUP.LOG"); }
-    std::string work() const { return FirstWorkDir(temp.dirPath()); }
-    RunResult Run(std::vector<std::string> args = {"-s"}) {
-        RunOptions o;
-        o.args = std::move(args);
-        o.temp = temp.dirPath();
-        return RunStub(exe(), o);
-    }
-};
 
 // Content without E8 or E9 bytes (the builder's stream 0 is marked for the
 // x86 filter, which only changes what follows those opcodes).
@@ -46,7 +29,7 @@ std::string CodeLike(size_t size, uint32_t seed) {
 uint32_t DosStamp(uint16_t date, uint16_t time) { return MakeRecordDosDateTime(date, time); }
 
 TEST(SolidExtraction, FilesByteForByteWithTimesAttributesAndDuplicates) {
-    Fixture f;
+    StubRun f{"solid"};
     const std::string dll = CodeLike(300000, 1);  // more than one stored chunk and one write
     const std::string readme = "lees mij\r\n";
     const std::string big = NoiseBytes(3 * 8192 + 17, 7);
@@ -92,7 +75,7 @@ TEST(SolidExtraction, FilesByteForByteWithTimesAttributesAndDuplicates) {
 // Streams packed by liblzma (LZMA chunks, the x86 filter, a 4 KiB dictionary
 // that wraps many times), split into files at odd places.
 TEST(SolidExtraction, StreamsPackedByLiblzma) {
-    Fixture f;
+    StubRun f{"solid"};
     const std::string code = SolidFixtureCode(40000);
     const std::string text = SolidFixtureText(60000);
     const std::vector<SolidFile> files = {
@@ -111,7 +94,7 @@ TEST(SolidExtraction, StreamsPackedByLiblzma) {
 }
 
 TEST(SolidExtraction, PathPrefixIsDroppedAndOnlyOneStreamMayBeThere) {
-    Fixture f;
+    StubRun f{"solid"};
     pack::InstallerSettings s;
     s.pathPrefix = "C:\\SRC\\";
     WriteBytes(f.exe(), SolidInstallerBytes(s, {{"C:\\SRC\\BIN\\A.DLL", "a"}, {"X:\\ABC\\BIN\\B.DLL", "b"},
@@ -124,7 +107,7 @@ TEST(SolidExtraction, PathPrefixIsDroppedAndOnlyOneStreamMayBeThere) {
 // The clean-up after the setup program reads the same table: the working
 // folder goes, with everything the run wrote.
 TEST(SolidExtraction, CleanUpRemovesWhatTheRunWrote) {
-    Fixture f;
+    StubRun f{"solid"};
     pack::InstallerSettings s;
     s.setupCommand = "MISSING.EXE /x";
     WriteBytes(f.exe(), SolidInstallerBytes(s, {{"SETUP.EXE", CodeLike(100, 3), 0x709B22A8, 0x20, 0},
@@ -146,12 +129,6 @@ struct FailureCase {
     std::vector<std::string> leftInWork;
 };
 
-std::string Expand(const std::string& text, const std::string& work) {
-    std::string out = text;
-    const size_t at = out.find("%W");
-    if (at != std::string::npos) out.replace(at, 2, work);
-    return out;
-}
 
 const char* const kDecompressFailed =
     "De decompressie van %W%s is mislukt. Er is waarschijnlijk niet genoeg schijfruimte vrij in de TEMP "
@@ -218,14 +195,14 @@ TEST(SolidExtraction, FailureCodes) {
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Fixture f;
+        StubRun f{"solid"};
         SolidLayout layout;
         std::vector<uint8_t> image = SolidInstallerBytes(pack::InstallerSettings(), c.files, &layout);
         if (c.alter != nullptr) c.alter(&image, layout, StubImage().size());
         WriteBytes(f.exe(), image);
         const RunResult r = f.Run();
         std::string expectedLog;
-        for (const std::string& line : c.logLines) expectedLog += LogLine(Expand(line, f.work()));
+        for (const std::string& line : c.logLines) expectedLog += LogLine(ExpandWork(line, f.work()));
         EXPECT_EQ(f.log(), expectedLog);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(ListTree(f.work()), c.leftInWork);

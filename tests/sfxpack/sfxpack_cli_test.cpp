@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -241,12 +242,14 @@ TEST_F(SfxpackCli, ConcurrentPacksToOneOutputNeverMix) {
     }
 }
 
-// SIGINT, SIGTERM and SIGHUP while packing leave no temporary file.
+// SIGINT, SIGTERM and SIGHUP while packing leave no temporary file, with
+// either payload method.
 TEST_F(SfxpackCli, AnInterruptedPackLeavesNothing) {
     WriteBytes(pay_ + "/big.bin", test::RandomContent(48 << 20, 9));
+    for (const char* method : {"--level=12", "--compression=lzma"})
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         std::vector<std::string> args = {kSfxpack, "pack",      "-q", "--threads", "1",
-                                         "--level", "12",        "--stub", stub_,
+                                         method,   "--stub", stub_,
                                          "-o",      out_ + ".new", pay_};
         std::vector<char*> argv;
         for (std::string& s : args) argv.push_back(&s[0]);
@@ -262,9 +265,9 @@ TEST_F(SfxpackCli, AnInterruptedPackLeavesNothing) {
         kill(pid, sig);
         int status = 0;
         waitpid(pid, &status, 0);
-        EXPECT_TRUE(started);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
-        EXPECT_TRUE(NamesIn(tmp_ / "out").empty()) << sig;
+        EXPECT_TRUE(started) << method;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << method << " " << sig;
+        EXPECT_TRUE(NamesIn(tmp_ / "out").empty()) << method << " " << sig;
     }
 }
 
@@ -897,6 +900,142 @@ TEST_F(SfxpackCli, TextsFilesLanguagesAndTheListAgree) {
     WriteText(tmp_ / "nl.txt", dutch.out);
     ASSERT_EQ(Pack({"-q", "--time", "2026-01-01", "--texts", tmp_ / "nl.txt", pay_}).code, 0);
     EXPECT_EQ(ReadBytes(out_), plain);
+}
+
+// --compression lzma: the solid payload packed, listed, verified and
+// extracted by the same program; reproducible whatever --threads; the
+// options that are deflate's refused as wrong usage; damage refused by
+// verify, naming where it lies.
+class SfxpackLzma : public SfxpackCli {
+protected:
+    void SetUp() override {
+        SfxpackCli::SetUp();
+        // A PE image (the fake stub) goes to the filtered stream, twice
+        // (the copy is stored once), with text, an empty file and a folder.
+        WriteBytes(pay_ + "/bin/tool.exe", test::MakeFakeStub());
+        WriteBytes(pay_ + "/bin/copy of tool.exe", test::MakeFakeStub());
+        std::string text;
+        for (int i = 0; i < 4000; ++i) text += "line " + std::to_string(i % 97) + " of the manual\n";
+        WriteText(pay_ + "/doc/manual.txt", text);
+        WriteText(pay_ + "/doc/empty.txt", "");
+    }
+    Result PackLzma(std::vector<std::string> extra) {
+        extra.insert(extra.begin(), {"-q", "--compression", "lzma"});
+        return Pack(extra, "SOURCE_DATE_EPOCH=1700000000");
+    }
+};
+
+TEST_F(SfxpackLzma, PacksListsVerifiesAndExtractsTheSameFiles) {
+    ASSERT_EQ(PackLzma({"--threads", "1", pay_}).code, 0);
+    const std::vector<uint8_t> one = test::ReadBytes(out_);
+    const Result two = PackLzma({"--threads", "2", pay_});
+    ASSERT_EQ(two.code, 0) << two.err;
+    EXPECT_EQ(test::ReadBytes(out_), one);
+    const std::vector<uint8_t> deflated = (Pack({"-q", pay_}, "SOURCE_DATE_EPOCH=1700000000"), test::ReadBytes(out_));
+    ASSERT_EQ(PackLzma({pay_}).code, 0);
+    EXPECT_LT(test::ReadBytes(out_).size(), deflated.size());
+
+    const Result list = RunSfxpack(tmp_, {"list", out_});
+    ASSERT_EQ(list.code, 0) << list.err;
+    for (const std::string& line :
+         {std::string("compression     lzma, solid"), std::string("lzma+x86  2023-11-14 22:13:20  ---A"),
+          std::string("copy      2023-11-14 22:13:20"), std::string("bin\\copy of tool.exe"),
+          std::string("doc\\empty.txt"), std::string("6 files, "),
+          std::string("signature       not signed")}) {
+        EXPECT_NE(list.out.find(line), std::string::npos) << line << "\n" << list.out;
+    }
+    const Result listJson = RunSfxpack(tmp_, {"list", "--json", out_});
+    ASSERT_EQ(listJson.code, 0) << listJson.err;
+    const nlohmann::json listed = nlohmann::json::parse(listJson.out);
+    EXPECT_EQ(listed["compression"], "lzma");
+    ASSERT_EQ(listed["records"].size(), 6u);
+    ASSERT_EQ(listed["streams"].size(), 2u);
+    uint64_t unpacked = 0;
+    std::set<std::string> methods;
+    for (const nlohmann::json& r : listed["records"]) {
+        methods.insert(r["method"].get<std::string>());
+        EXPECT_TRUE(r["offset"].is_null());
+        EXPECT_TRUE(r["attributes"].is_number());
+        if (r["method"] != "copy") unpacked += r["size"].get<uint64_t>();
+    }
+    EXPECT_EQ(methods, (std::set<std::string>{"lzma+x86", "lzma", "copy"}));
+    EXPECT_EQ(unpacked, listed["streams"][0]["unpacked_size"].get<uint64_t>() +
+                            listed["streams"][1]["unpacked_size"].get<uint64_t>());
+    EXPECT_EQ(listed["payload_end"].get<int64_t>(),
+              listed["settings"]["payload_offset"].get<int64_t>() +
+                  listed["total_packed_size"].get<int64_t>());
+    const Result verify = RunSfxpack(tmp_, {"verify", "--json", out_});
+    ASSERT_EQ(verify.code, 0) << verify.err << verify.out;
+    const nlohmann::json doc = nlohmann::json::parse(verify.out);
+    EXPECT_EQ(doc["records"], 6);
+
+    const Result extract = RunSfxpack(tmp_, {"extract", out_, tmp_ / "x"});
+    ASSERT_EQ(extract.code, 0) << extract.err;
+    for (const char* name : {"setup.exe", "readme.txt", "bin/tool.exe", "bin/copy of tool.exe",
+                             "doc/manual.txt", "doc/empty.txt"}) {
+        EXPECT_EQ(test::ReadBytes(tmp_ / (std::string("x/") + name)), test::ReadBytes(pay_ + "/" + name)) << name;
+    }
+    // The files' time is the installer's, as local time (here UTC).
+    const Result utc = RunSfxpack(tmp_, {"extract", out_, tmp_ / "y"}, "TZ=UTC0");
+    ASSERT_EQ(utc.code, 0) << utc.err;
+    struct stat st = {};
+    ASSERT_EQ(stat((tmp_ / "y/bin/copy of tool.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1700000000);
+}
+
+TEST_F(SfxpackLzma, DeflateOptionsAreWrongUsageAndDryRunsWriteNothing) {
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"--level", "9"}, std::vector<std::string>{"--store"}}) {
+        std::vector<std::string> args = extra;
+        args.push_back(pay_);
+        const Result r = PackLzma(args);
+        EXPECT_EQ(r.code, 2) << extra[0];
+        EXPECT_NE(r.err.find(extra[0] + " is deflate's"), std::string::npos) << r.err;
+    }
+    const Result bad = Pack({"--compression", "zstd", pay_});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("--compression"), std::string::npos) << bad.err;
+    const std::string depfile = tmp_ / "out/setup.d";
+    const Result dry = PackLzma({"--dry-run", "--depfile", depfile, pay_});
+    EXPECT_EQ(dry.code, 0) << dry.err;
+    EXPECT_NE(dry.out.find("dry run: would write"), std::string::npos) << dry.out;
+    EXPECT_TRUE(NamesIn(tmp_ / "out").empty());
+    ASSERT_EQ(PackLzma({"--depfile", depfile, pay_}).code, 0);
+    EXPECT_NE(ReadText(depfile).find(pay_ + "/bin/copy\\ of\\ tool.exe"), std::string::npos);
+}
+
+// Damage anywhere behind the block is refused, and the fault says where.
+TEST_F(SfxpackLzma, VerifyRefusesADamagedInstaller) {
+    ASSERT_EQ(PackLzma({pay_}).code, 0);
+    const std::vector<uint8_t> good = test::ReadBytes(out_);
+    // The payload starts behind the stub.
+    const size_t payload = test::MakeFakeStub().size();
+    ASSERT_EQ(std::string(good.begin() + payload, good.begin() + payload + 4), "SFXS");
+    const struct {
+        const char* what;
+        size_t at;  // from the payload's start; the file is cut there when cut
+        bool cut;
+        const char* fault;
+    } cases[] = {
+        {"a table byte", 60, false, "its head or table is damaged"},
+        {"a stream byte", (good.size() - payload) / 2, false, "entry "},
+        {"the last byte", good.size() - payload - 1, false, "stream "},
+        {"a cut copy", good.size() - payload - 100, true, "ExpectedFileSize"},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bad = good;
+        if (c.cut) {
+            bad.resize(payload + c.at);
+        } else {
+            bad[payload + c.at] ^= 0x55;
+        }
+        WriteBytes(tmp_ / "bad.exe", bad);
+        const Result r = RunSfxpack(tmp_, {"verify", tmp_ / "bad.exe"});
+        EXPECT_EQ(r.code, 1) << c.what;
+        EXPECT_NE(r.err.find(c.fault), std::string::npos) << c.what << "\n" << r.err;
+        const Result x = RunSfxpack(tmp_, {"extract", tmp_ / "bad.exe", tmp_ / "bad"});
+        EXPECT_EQ(x.code, 1) << c.what;
+    }
 }
 
 }  // namespace

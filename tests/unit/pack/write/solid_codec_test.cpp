@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "format/solid_table.h"
-#include "pack/installer/solid_codec.h"
+#include "pack/write/solid_codec.h"
 
 namespace sfx::pack {
 namespace {

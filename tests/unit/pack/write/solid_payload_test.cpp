@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "format/solid_table.h"
-#include "pack/installer/solid_codec.h"
+#include "pack/write/solid_codec.h"
 #include "pack/write/solid_payload.h"
 #include "zip/crc32.h"
 

@@ -1,4 +1,4 @@
-#include "pack/installer/solid_codec.h"
+#include "pack/write/solid_codec.h"
 
 #include <lzma.h>
 
