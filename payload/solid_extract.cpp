@@ -314,8 +314,10 @@ OutcomeCode ExtractSolid(ReadStream& self, const ConfigBlock& block, const char*
         SolidEntryAt(payload, 0, names, WorkDir, &entry, &paths);
         return Fail(failure, kOutcomeExpansionFailed, 0, paths.FinalFile);
     }
+    BY_HANDLE_FILE_INFORMATION held;
+    const bool heldKnown = ReadHeldIdentity(hold, &held);
     for (uint32_t i = 0; i < count; ++i) {
-        if (!WorkDirIsHeld(hold, WorkDir)) {
+        if (!heldKnown || !WorkDirIsNamed(held, WorkDir)) {
             return Fail(failure, kOutcomeDirChainFailed, IDS_CANNOT_CREATE_DIR, WorkDir);
         }
         SolidEntryAt(payload, i, names, WorkDir, &entry, &paths);

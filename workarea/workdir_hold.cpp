@@ -46,13 +46,18 @@ FileHandle HoldWorkDir(const char* workDir) {
                                   nullptr, OPEN_EXISTING, kDirectoryAsItself, nullptr));
 }
 
-bool WorkDirIsHeld(const FileHandle& hold, const char* workDir) {
+bool ReadHeldIdentity(const FileHandle& hold, BY_HANDLE_FILE_INFORMATION* held) {
+    return hold.valid() && GetFileInformationByHandle(hold.get(), held);
+}
+
+bool WorkDirIsNamed(const BY_HANDLE_FILE_INFORMATION& held, const char* workDir) {
     char dir[kWorkDirSize];
+    return DirName(workDir, dir) && OpenSameDirectory(dir, held, FILE_READ_ATTRIBUTES).valid();
+}
+
+bool WorkDirIsHeld(const FileHandle& hold, const char* workDir) {
     BY_HANDLE_FILE_INFORMATION held;
-    if (!hold.valid() || !DirName(workDir, dir) || !GetFileInformationByHandle(hold.get(), &held)) {
-        return false;
-    }
-    return OpenSameDirectory(dir, held, FILE_READ_ATTRIBUTES).valid();
+    return ReadHeldIdentity(hold, &held) && WorkDirIsNamed(held, workDir);
 }
 
 bool RemoveHeldWorkDir(FileHandle& hold, const char* workDir) {
