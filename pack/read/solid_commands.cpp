@@ -87,12 +87,23 @@ bool VerifySolidPayload(InstallerReader* reader, VerifyReport* report) {
     const auto ignore = [](uint32_t, const uint8_t*, size_t, std::string*) { return true; };
     const auto done = [](uint32_t, std::string*) { return true; };
     if (!solid.Expand(ignore, done, &report->fault)) return false;
+    // Each warning with its place: the entry (its number from 1 and name;
+    // entries share the streams, so no offset of their own).
+    const auto warn = [report](const FaultPlace& place, const std::string& text) {
+        report->warnings.push_back(text);
+        report->warningPlaces.push_back(place);
+    };
     std::vector<std::string> relativeNames;
+    int index = 0;
     for (const SolidFileInfo& f : solid.files()) {
+        ++index;
         const uint32_t time = f.entry.DosDateTime;
         if (!IsValidDosDateTime(RecordDosDate(time), RecordDosTime(time))) {
-            report->warnings.push_back(DescribeSolidEntry(f) + ": its DosDateTime " +
-                                       EntryTime(f.entry) + " is no valid date and time");
+            FaultPlace place;
+            place.record = index;
+            place.name = Cp1252ToUtf8(f.entry.Name);
+            warn(place, DescribeSolidEntry(f) + ": its DosDateTime " + EntryTime(f.entry) +
+                            " is no valid date and time");
         }
         relativeNames.push_back(f.relativeDir + f.fileName);
         report->expandedBytes += f.entry.Size;
@@ -102,10 +113,12 @@ bool VerifySolidPayload(InstallerReader* reader, VerifyReport* report) {
     InstallerSettings settings;
     settings.setupCommand = reader->block().SetupCommand;
     for (const std::string& w : CheckPayloadNames(settings, relativeNames)) {
-        report->warnings.push_back(w);
+        warn(FaultPlace(), w);
     }
     if (report->pe.certificateSize != 0 && report->pe.certificateOffset < report->payloadEnd) {
-        report->warnings.push_back(DescribeSignature(report->pe, report->payloadEnd));
+        FaultPlace place;
+        place.offset = report->pe.certificateOffset;
+        warn(place, DescribeSignature(report->pe, report->payloadEnd));
     }
     report->sound = true;
     return true;
