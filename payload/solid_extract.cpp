@@ -8,11 +8,10 @@
 #include "payload/solid_payload.h"
 #include "res/resource_ids.h"
 #include "ui/progress_update.h"
-#include "win32/path_helpers.h"
+#include "win32/relative_file.h"
 #include "win32/virtual_buffer.h"
 #include "win32/wide_path.h"
-#include "workarea/dir_chain.h"
-#include "workarea/workdir_hold.h"
+#include "workarea/held_chain.h"
 #include "zip/crc32.h"
 
 namespace sfx {
@@ -56,8 +55,10 @@ private:
 };
 
 // What the run holds in one allocation: the decoder (its models), the input
-// and output buffers; the dictionary follows.
+// and output buffers, the folders held; the dictionary follows.
 struct Work {
+    explicit Work(HANDLE root) : chain(root) {}
+    HeldChain chain;
     lzma::StreamDecoder decoder;
     PayloadSource source;
     uint8_t input[kInputSize];
@@ -68,8 +69,8 @@ struct Work {
 class SolidRun {
 public:
     SolidRun(ReadStream& self, const SolidPayload& payload, const NameCoding& names, const char* WorkDir,
-             ProgressWindowState& window, Failure* failure)
-        : self_(self), payload_(payload), names_(names), workDir_(WorkDir), window_(window),
+             HANDLE hold, ProgressWindowState& window, Failure* failure)
+        : self_(self), payload_(payload), names_(names), workDir_(WorkDir), hold_(hold), window_(window),
           failure_(failure) {}
     ~SolidRun() {
         if (work_ != nullptr) work_->~Work();
@@ -97,6 +98,7 @@ private:
     const SolidPayload& payload_;
     const NameCoding names_;
     const char* const workDir_;
+    const HANDLE hold_;  // the working folder; every file is made below it
     ProgressWindowState& window_;
     Failure* failure_;
     VirtualBuffer memory_;
@@ -117,7 +119,7 @@ bool SolidRun::Allocate() {
         if (size > ringSize_) ringSize_ = size;
     }
     if (!memory_.Allocate(sizeof(Work) + ringSize_)) return false;
-    work_ = new (memory_.get()) Work();
+    work_ = new (memory_.get()) Work(hold_);
     ring_ = memory_.get() + sizeof(Work);
     lastPump_ = GetTickCount();
     return true;
@@ -227,9 +229,10 @@ OutcomeCode SolidRun::CopyOriginal(HANDLE file, const SolidEntry& entry, const R
     if (!SolidEntryAt(payload_, entry.Original, names_, workDir_, &original, &originalPaths)) {
         return FileFailed(paths);
     }
-    FileHandle source(CreateFileW(WidePath(originalPaths.FinalFile).get(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
-                                  nullptr));
+    // Opened below the held working folder, by the path the original was
+    // written to.
+    const WidePath relative(originalPaths.FinalFile + lstrlenA(workDir_));
+    FileHandle source(OpenFileIn(hold_, relative.get(), lstrlenW(relative.get())));
     if (!source.valid()) return FileFailed(paths);
     const uint64_t chunks = SolidChunkCount(entry.Size);
     uint64_t done = 0;
@@ -249,28 +252,26 @@ OutcomeCode SolidRun::CopyOriginal(HANDLE file, const SolidEntry& entry, const R
 }
 
 // Creation, access and write time from the entry's local date and time; a
-// date the system rejects sets none.
-void SetEntryTimes(HANDLE file, uint32_t dosDateTime) {
+// date the system rejects is all zeros, which sets none.
+FILETIME EntryTime(uint32_t dosDateTime) {
     FILETIME local;
-    FILETIME utc;
-    if (DosDateTimeToFileTime(RecordDosDate(dosDateTime), RecordDosTime(dosDateTime), &local) &&
-        LocalFileTimeToFileTime(&local, &utc)) {
-        SetFileTime(file, &utc, &utc, &utc);
+    FILETIME utc = {};
+    if (!DosDateTimeToFileTime(RecordDosDate(dosDateTime), RecordDosTime(dosDateTime), &local) ||
+        !LocalFileTimeToFileTime(&local, &utc)) {
+        utc = FILETIME();
     }
+    return utc;
 }
 
 OutcomeCode SolidRun::Entry(const SolidEntry& entry, const RecordPaths& paths) {
-    if (!CreateDirChain(workDir_, paths.RelativeDir, failure_)) return failure_->Outcome;
-    // A read-only file of that name stays as it was, and a link is never
-    // written through (the file would land where it points).
-    const WidePath finalFile(paths.FinalFile);
-    const DWORD existing = GetFileAttributesW(finalFile.get());
-    if (existing != INVALID_FILE_ATTRIBUTES &&
-        (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-        return FileFailed(paths);
-    }
-    FileHandle file(CreateFileW(finalFile.get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    HeldChain& chain = work_->chain;
+    if (!chain.Enter(workDir_, paths.RelativeDir, failure_)) return failure_->Outcome;
+    // Made in the held folder; a read-only file of that name stays as it
+    // was, and a link there is never written through.
+    const WidePath name(paths.FileName);
+    const size_t nameLength = static_cast<size_t>(lstrlenW(name.get()));
+    if (nameLength == 0 || chain.Folder() == INVALID_HANDLE_VALUE) return FileFailed(paths);
+    FileHandle file(CreateFileIn(chain.Folder(), name.get(), nameLength));
     if (!file.valid()) return FileFailed(paths);
 
     uint32_t crc = 0;
@@ -279,11 +280,10 @@ OutcomeCode SolidRun::Entry(const SolidEntry& entry, const RecordPaths& paths) {
                                     : CopyOriginal(file.get(), entry, paths, &crc);
     if (written != kOutcomeSuccess) return written;
     if (crc != entry.Crc32) return FileFailed(paths);
-    SetEntryTimes(file.get(), entry.DosDateTime);
-    if (!file.Close()) return FileFailed(paths);
     DWORD attributes = entry.Attributes & kEntryAttributeMask;
     if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-    SetFileAttributesW(finalFile.get(), attributes);
+    SetTimesAndAttributes(file.get(), EntryTime(entry.DosDateTime), attributes);
+    if (!file.Close()) return FileFailed(paths);
 
     chunksBefore_ += static_cast<int32_t>(SolidChunkCount(entry.Size));
     window_.Progress->ChunksDone = chunksBefore_;
@@ -309,17 +309,14 @@ OutcomeCode ExtractSolid(ReadStream& self, const ConfigBlock& block, const char*
         if (!SolidEntryAt(payload, i, names, WorkDir, &entry, &paths)) return kOutcomeBadRecordField;
     }
 
-    SolidRun run(self, payload, names, WorkDir, window, failure);
+    // Every file is made below the held working folder, never by its path.
+    if (!hold.valid()) return Fail(failure, kOutcomeDirChainFailed, IDS_CANNOT_CREATE_DIR, WorkDir);
+    SolidRun run(self, payload, names, WorkDir, hold.get(), window, failure);
     if (!run.Allocate()) {
         SolidEntryAt(payload, 0, names, WorkDir, &entry, &paths);
         return Fail(failure, kOutcomeExpansionFailed, 0, paths.FinalFile);
     }
-    BY_HANDLE_FILE_INFORMATION held;
-    const bool heldKnown = ReadHeldIdentity(hold, &held);
     for (uint32_t i = 0; i < count; ++i) {
-        if (!heldKnown || !WorkDirIsNamed(held, WorkDir)) {
-            return Fail(failure, kOutcomeDirChainFailed, IDS_CANNOT_CREATE_DIR, WorkDir);
-        }
         SolidEntryAt(payload, i, names, WorkDir, &entry, &paths);
         const OutcomeCode outcome = run.Entry(entry, paths);
         if (outcome != kOutcomeSuccess) return outcome;

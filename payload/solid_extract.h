@@ -20,8 +20,10 @@ namespace sfx {
 // (or a refused name), -13 with message 9 for a directory, -9 when the
 // executable cannot be read, and -14 naming the file for one that cannot be
 // created or written, or whose bytes do not decode or fail their CRC-32.
-// Before each file, WorkDir must still name the directory that hold holds;
-// when it does not, the run ends with -13 and message 9 naming WorkDir.
+// Every folder and file is made relative to hold (the held WorkDir) and the
+// folders above it, never by its path: a folder swapped for a link on the
+// way cannot lead a file elsewhere. Without a held WorkDir the run ends with
+// -13 and message 9 naming WorkDir.
 OutcomeCode ExtractSolid(ReadStream& self, const ConfigBlock& block, const char* WorkDir,
                          const FileHandle& hold, ProgressWindowState& window, Failure* failure);
 

@@ -4,6 +4,7 @@
 
 #include "res/resource_ids.h"
 #include "win32/path_helpers.h"
+#include "win32/relative_file.h"
 #include "win32/wide_path.h"
 
 namespace sfx {
@@ -56,32 +57,17 @@ bool LevelFailed(Failure* failure, const char* levelPath) {
 }  // namespace
 
 void DeleteWorkFile(const char* path) {
-    using SetInfoFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
-    const auto setInfo = reinterpret_cast<SetInfoFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
-    const WidePath wide(path);
-    if (setInfo == nullptr) {
-        DeleteFileW(wide.get());
-        return;
+    const FileHandle file(CreateFileW(WidePath(path).get(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const DWORD attributes = file.valid() ? AttributesOf(file.get()) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
+    // A read-only file refuses its deletion; its times stay as they are.
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        const DWORD writable = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+        SetTimesAndAttributes(file.get(), FILETIME(), writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL);
     }
-    HANDLE file = CreateFileW(wide.get(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(file, &info) &&
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        // A read-only file refuses its deletion. Times of 0 stay as they are.
-        if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-            FILE_BASIC_INFO basic = {};
-            basic.FileAttributes = info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-            if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-            setInfo(file, 0 /* FileBasicInfo */, &basic, sizeof(basic));
-        }
-        BOOLEAN deleteFile = TRUE;
-        setInfo(file, 4 /* FileDispositionInfo */, &deleteFile, sizeof(deleteFile));
-    }
-    CloseHandle(file);
+    DeleteWhenClosed(file.get());
 }
 
 bool IsDirWritable(const char* dir) {

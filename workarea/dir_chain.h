@@ -30,8 +30,7 @@ void RemoveDirChain(const char* base, const char* chain);
 // Deletes the file at path, read-only or not, as itself: a link there goes as
 // a link and its target is never touched. The file is opened without
 // following a link, and its read-only attribute cleared and its deletion
-// asked through that handle (where the system has the call; before Vista by
-// name, which leaves a read-only file).
+// asked through that handle.
 void DeleteWorkFile(const char* path);
 
 // True when a file can be created in dir.

@@ -117,7 +117,12 @@ bool TryWorkDirBase(const char* base, char* workDir, uint64_t requiredBytes,
     // passed over for the next number.
     // Made closed to other users in the same call: there is no moment in
     // which it carries the base's own access list.
-    SECURITY_ATTRIBUTES closed = {sizeof(closed), const_cast<uint8_t*>(kWorkDirDescriptor), FALSE};
+    // Field by field: an initialiser list holding an address becomes a
+    // writable data section of its own in the executable.
+    SECURITY_ATTRIBUTES closed;
+    closed.nLength = sizeof(closed);
+    closed.lpSecurityDescriptor = const_cast<uint8_t*>(kWorkDirDescriptor);
+    closed.bInheritHandle = FALSE;
     const auto createDirectory =
         queries.createDirectory != nullptr ? queries.createDirectory : CreateDirectoryUtf8;
     char candidate[MAX_PATH];

@@ -1,6 +1,7 @@
 #include "workarea/workdir_hold.h"
 
 #include "win32/path_helpers.h"
+#include "win32/relative_file.h"
 #include "win32/wide_path.h"
 #include "workarea/workdir.h"
 
@@ -42,22 +43,17 @@ FileHandle OpenSameDirectory(const char* dir, const BY_HANDLE_FILE_INFORMATION& 
 FileHandle HoldWorkDir(const char* workDir) {
     char dir[kWorkDirSize];
     if (!DirName(workDir, dir)) return FileHandle();
-    return FileHandle(CreateFileW(WidePath(dir).get(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    // Traverse too: files are made relative to the hold.
+    return FileHandle(CreateFileW(WidePath(dir).get(), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, kDirectoryAsItself, nullptr));
 }
 
-bool ReadHeldIdentity(const FileHandle& hold, BY_HANDLE_FILE_INFORMATION* held) {
-    return hold.valid() && GetFileInformationByHandle(hold.get(), held);
-}
-
-bool WorkDirIsNamed(const BY_HANDLE_FILE_INFORMATION& held, const char* workDir) {
-    char dir[kWorkDirSize];
-    return DirName(workDir, dir) && OpenSameDirectory(dir, held, FILE_READ_ATTRIBUTES).valid();
-}
-
 bool WorkDirIsHeld(const FileHandle& hold, const char* workDir) {
+    char dir[kWorkDirSize];
     BY_HANDLE_FILE_INFORMATION held;
-    return ReadHeldIdentity(hold, &held) && WorkDirIsNamed(held, workDir);
+    return hold.valid() && GetFileInformationByHandle(hold.get(), &held) && DirName(workDir, dir) &&
+           OpenSameDirectory(dir, held, FILE_READ_ATTRIBUTES).valid();
 }
 
 bool RemoveHeldWorkDir(FileHandle& hold, const char* workDir) {
@@ -67,22 +63,13 @@ bool RemoveHeldWorkDir(FileHandle& hold, const char* workDir) {
                        GetFileInformationByHandle(hold.get(), &held);
     hold.Close();
     if (!known) return true;
-    using SetInfoFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
-    const auto setInfo = reinterpret_cast<SetInfoFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
     bool removed = false;
     {
+        // Gone when the handle closes; refused when it is not empty.
         const FileHandle directory = OpenSameDirectory(dir, held, DELETE | FILE_READ_ATTRIBUTES);
         if (!directory.valid()) return true;  // the name is someone else's now
-        if (setInfo != nullptr) {
-            // Gone when the handle closes; refused when it is not empty.
-            BOOLEAN deleteDirectory = TRUE;
-            removed = setInfo(directory.get(), 4 /* FileDispositionInfo */, &deleteDirectory,
-                              sizeof(deleteDirectory)) != FALSE;
-        }
+        removed = DeleteWhenClosed(directory.get());
     }
-    // Before Vista: by name, right after the name was shown to be it.
-    if (setInfo == nullptr) removed = RemoveDirectoryW(WidePath(dir).get()) != FALSE;
     if (removed) return true;
     // Not empty (a file still in use): held again, once shown to be the same
     // folder, for a later attempt.

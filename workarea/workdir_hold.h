@@ -23,13 +23,6 @@ FileHandle HoldWorkDir(const char* workDir);
 // ones. False when either cannot be read.
 bool WorkDirIsHeld(const FileHandle& hold, const char* workDir);
 
-// The two halves of that check, for a loop that makes it once per file: the
-// held directory's volume and file index cannot change while the handle is
-// open, so they are read once, and each check then queries only the name
-// (under Wine the volume query alone costs a millisecond or more).
-bool ReadHeldIdentity(const FileHandle& hold, BY_HANDLE_FILE_INFORMATION* held);
-bool WorkDirIsNamed(const BY_HANDLE_FILE_INFORMATION& held, const char* workDir);
-
 // Removes the held directory when it is empty, through a handle that was
 // checked to be the held directory: the hold itself cannot delete (a handle
 // with delete access would hinder every open that does not share it), and

@@ -57,10 +57,7 @@ TEST(WorkDirHold, PathThatNamesSomethingElseIsNotTheHeldFolder) {
         ASSERT_TRUE(CreateDirectoryA(victim.c_str(), nullptr));
         sfx::FileHandle hold = sfx::HoldWorkDir(work.c_str());
         ASSERT_TRUE(hold.valid());
-        // The extraction reads the held identity once, before any swap.
-        BY_HANDLE_FILE_INFORMATION held;
-        ASSERT_TRUE(sfx::ReadHeldIdentity(hold, &held));
-        EXPECT_TRUE(sfx::WorkDirIsNamed(held, work.c_str()));
+        EXPECT_TRUE(sfx::WorkDirIsHeld(hold, work.c_str()));
         const std::string workUnix = sfx::test::UnixPathOf(work);
         switch (swap) {
             case Swap::RenamedAndRemade:
@@ -79,7 +76,6 @@ TEST(WorkDirHold, PathThatNamesSomethingElseIsNotTheHeldFolder) {
                 break;
         }
         EXPECT_FALSE(sfx::WorkDirIsHeld(hold, work.c_str()));
-        EXPECT_FALSE(sfx::WorkDirIsNamed(held, work.c_str()));
         EXPECT_TRUE(sfx::RemoveHeldWorkDir(hold, work.c_str()));
         EXPECT_FALSE(hold.valid());
         EXPECT_NE(GetFileAttributesA(work.c_str()), INVALID_FILE_ATTRIBUTES);
