@@ -1,5 +1,6 @@
 #include "pack/read/extract.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,15 @@ bool CloseSolidFile(const SolidFileInfo& f, bool keep, ExtractFolder* folder, st
     return folder->CloseFile(keep, timed ? &local : nullptr, error);
 }
 
+// The most of an original's bytes held in memory for its copies; the copies
+// of a larger one are written alongside it instead, all open at once.
+constexpr uint64_t kHeldOriginalBytes = 16u << 20;
+
 // The solid payload: every name is checked when it is opened, before
 // anything is written; then the streams are decoded once, straight into the
-// files in table order. A copy (a duplicate entry) is written right after
-// its original from the original's bytes, held in memory for that.
+// files in table order. A copy (a duplicate entry) is written with its
+// original: from the original's bytes held in memory when it is small,
+// alongside it otherwise, so that memory stays bounded whatever the sizes.
 bool ExtractSolid(InstallerReader* reader, const std::string& dir, ExtractSummary* summary,
                   std::string* error) {
     SolidPayloadReader solid;
@@ -60,46 +66,62 @@ bool ExtractSolid(InstallerReader* reader, const std::string& dir, ExtractSummar
     }
     ExtractFolder folder;
     bool open = false;
-    std::vector<uint8_t> held;  // the bytes of an original with copies
+    std::vector<uint8_t> held;  // the bytes of a small original with copies
+    std::vector<std::unique_ptr<ExtractFolder>> alongside;  // the copies of a large one
     const auto written = [&](const SolidFileInfo& f) {
         ++summary->files;
         summary->bytes += f.entry.Size;
     };
-    const auto data = [&](uint32_t index, const uint8_t* bytes, size_t size, std::string* e) {
-        if (!open) {
-            if (!NewSolidFile(dir, files[index], &folder, e)) return false;
-            open = true;
-            held.clear();
+    const auto start = [&](uint32_t index, std::string* e) {
+        if (!NewSolidFile(dir, files[index], &folder, e)) return false;
+        open = true;
+        held.clear();
+        if (files[index].entry.Size <= kHeldOriginalBytes) return true;
+        for (uint32_t c : copies[index]) {
+            alongside.push_back(std::make_unique<ExtractFolder>());
+            if (!NewSolidFile(dir, files[c], alongside.back().get(), e)) return false;
         }
-        if (!copies[index].empty()) held.insert(held.end(), bytes, bytes + size);
+        return true;
+    };
+    const auto data = [&](uint32_t index, const uint8_t* bytes, size_t size, std::string* e) {
+        if (!open && !start(index, e)) return false;
+        if (alongside.empty() && !copies[index].empty()) held.insert(held.end(), bytes, bytes + size);
+        for (const std::unique_ptr<ExtractFolder>& copy : alongside) {
+            if (!copy->Write(bytes, size, e)) return false;
+        }
         return folder.Write(bytes, size, e);
     };
     const auto done = [&](uint32_t index, std::string* e) {
         // An empty file has no bytes: it is created here.
-        if (!open && !NewSolidFile(dir, files[index], &folder, e)) return false;
+        if (!open && !start(index, e)) return false;
         open = false;
         if (!CloseSolidFile(files[index], true, &folder, e)) return false;
         written(files[index]);
-        for (uint32_t c : copies[index]) {
-            ExtractFolder copy;
-            std::string ignored;
-            if (!NewSolidFile(dir, files[c], &copy, e)) return false;
-            if (!copy.Write(held.data(), held.size(), e)) {
-                CloseSolidFile(files[c], false, &copy, &ignored);
+        for (size_t k = 0; k < copies[index].size(); ++k) {
+            const SolidFileInfo& c = files[copies[index][k]];
+            if (alongside.empty()) {
+                ExtractFolder copy;
+                std::string ignored;
+                if (!NewSolidFile(dir, c, &copy, e)) return false;
+                if (!copy.Write(held.data(), held.size(), e)) {
+                    CloseSolidFile(c, false, &copy, &ignored);
+                    return false;
+                }
+                if (!CloseSolidFile(c, true, &copy, e)) return false;
+            } else if (!CloseSolidFile(c, true, alongside[k].get(), e)) {
                 return false;
             }
-            if (!CloseSolidFile(files[c], true, &copy, e)) return false;
-            written(files[c]);
+            written(c);
         }
         held.clear();
+        alongside.clear();
         return true;
     };
     if (solid.Expand(data, done, error)) return true;
-    if (open) {
-        // The file being written when the stream failed is not kept.
-        std::string ignored;
-        CloseSolidFile(files[0], false, &folder, &ignored);
-    }
+    // The files being written when the stream failed are not kept (the
+    // copies written alongside go with their folders' destructors).
+    std::string ignored;
+    if (open) CloseSolidFile(files[0], false, &folder, &ignored);
     return false;
 }
 

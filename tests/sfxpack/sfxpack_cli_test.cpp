@@ -983,6 +983,36 @@ TEST_F(SfxpackLzma, PacksListsVerifiesAndExtractsTheSameFiles) {
     EXPECT_EQ(st.st_mtime, 1700000000);
 }
 
+// A copy of a large file is written alongside its original (memory stays
+// bounded), a copy of a small one from the original's bytes held in memory:
+// both come out whole, each with the installer's time.
+TEST_F(SfxpackLzma, CopiesOfLargeAndSmallFilesComeOutWhole) {
+    std::string large;
+    for (int i = 0; large.size() < (17u << 20); ++i) large += "block " + std::to_string(i % 5000) + " of data\n";
+    WriteText(pay_ + "/data/large.bin", large);
+    WriteText(pay_ + "/data/again/large.bin", large);
+    WriteText(pay_ + "/more/large copy.bin", large);
+    ASSERT_EQ(PackLzma({pay_}).code, 0);
+    const Result list = RunSfxpack(tmp_, {"list", out_});
+    ASSERT_EQ(list.code, 0) << list.err;
+    // Each large file is stored once.
+    size_t copies = 0;
+    for (size_t at = list.out.find("copy      "); at != std::string::npos; at = list.out.find("copy      ", at + 1)) {
+        ++copies;
+    }
+    EXPECT_EQ(copies, 3u) << list.out;
+    const Result extract = RunSfxpack(tmp_, {"extract", out_, tmp_ / "x"}, "TZ=UTC0");
+    ASSERT_EQ(extract.code, 0) << extract.err;
+    for (const char* name : {"data/large.bin", "data/again/large.bin", "more/large copy.bin", "bin/tool.exe",
+                             "bin/copy of tool.exe"}) {
+        EXPECT_TRUE(test::ReadBytes(tmp_ / (std::string("x/") + name)) == test::ReadBytes(pay_ + "/" + name))
+            << name;
+        struct stat st = {};
+        ASSERT_EQ(stat((tmp_ / (std::string("x/") + name)).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mtime, 1700000000) << name;
+    }
+}
+
 TEST_F(SfxpackLzma, DeflateOptionsAreWrongUsageAndDryRunsWriteNothing) {
     for (const std::vector<std::string>& extra :
          {std::vector<std::string>{"--level", "9"}, std::vector<std::string>{"--store"}}) {
