@@ -10,55 +10,52 @@
 
 namespace sfx {
 
-HANDLE HeldChain::Folder() const {
-    if (lastIsFile_) return INVALID_HANDLE_VALUE;
-    return depth_ == 0 ? root_ : levels_[depth_ - 1].get();
-}
-
 bool HeldChain::Enter(const char* base, const char* chain, Failure* failure) {
-    lastIsFile_ = false;
-    // The levels this chain shares with the one held stay held.
-    size_t start = 0;  // the first byte of the first level not held
-    size_t shared = 0;
-    for (size_t i = 0; chain[i] != '\0' && chain[i] == held_[i]; ++i) {
-        if (chain[i] == '\\') {
-            start = i + 1;
-            ++shared;
-        }
-    }
-    while (depth_ > shared) levels_[--depth_].Close();
-    held_[start] = '\0';
-
+    folder_ = root_;
     const size_t baseLength = std::strlen(base);
-    for (size_t end = start; chain[end] != '\0'; ++end) {
+    size_t start = 0;  // the first byte of the level at hand
+    for (size_t end = 0; chain[end] != '\0'; ++end) {
         if (chain[end] != '\\') continue;
+        const size_t length = end + 1;  // of the chain up to this level
+        Level* held = nullptr;
+        for (size_t i = 0; i < count_ && held == nullptr; ++i) {
+            if (std::memcmp(levels_[i].chain, chain, length) == 0 && levels_[i].chain[length] == '\0') {
+                held = &levels_[i];
+            }
+        }
         char levelPath[2 * MAX_PATH];
         std::memcpy(levelPath, base, baseLength);
         std::memcpy(levelPath + baseLength, chain, end);
         levelPath[baseLength + end] = '\0';
-        wchar_t name[kPathSize];
-        const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, chain + start,
-                                               static_cast<int>(end - start), name, kPathSize);
-        // A level path the clean-up could not name, a name that does not
-        // convert, or a level below a file: refused, naming the level.
-        FileHandle folder;
         FolderOpen opened = FolderOpen::Failed;
-        if (!lastIsFile_ && length > 0 && baseLength + end < kLevelPathSize && depth_ < kMaxChainLevels) {
-            opened = OpenFolderIn(Folder(), name, static_cast<size_t>(length), &folder);
+        FileHandle folder;
+        if (held == nullptr) {
+            wchar_t name[kPathSize];
+            const int nameLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, chain + start,
+                                                       static_cast<int>(end - start), name, kPathSize);
+            // A level path the clean-up could not name, a name that does not
+            // convert, or a level below a file: refused, naming the level.
+            if (folder_ != INVALID_HANDLE_VALUE && nameLength > 0 && baseLength + end < kLevelPathSize) {
+                opened = OpenFolderIn(folder_, name, static_cast<size_t>(nameLength), &folder);
+            }
+            // A folder there before is a link when its handle says so
+            // (Windows) or its name does: Wine opens a Unix link's target,
+            // and shows the link by its name only.
+            if (opened == FolderOpen::Held && IsReparsePoint(levelPath)) opened = FolderOpen::Link;
         }
-        // A folder there before is a link when its handle says so (Windows)
-        // or its name does: Wine opens a Unix link's target, and shows the
-        // link by its name only.
-        if (opened == FolderOpen::Held && IsReparsePoint(levelPath)) opened = FolderOpen::Link;
-        if (opened == FolderOpen::NotAFolder) {
-            lastIsFile_ = true;
+        if (held != nullptr) {
+            folder_ = held->handle.get();
+        } else if (opened == FolderOpen::NotAFolder) {
+            folder_ = INVALID_HANDLE_VALUE;
         } else if (opened == FolderOpen::Link || opened == FolderOpen::Failed) {
             Fail(failure, kOutcomeDirChainFailed, IDS_CANNOT_CREATE_DIR, levelPath);
             return false;
         } else {
-            levels_[depth_++] = std::move(folder);
-            std::memcpy(held_, chain, end + 1);
-            held_[end + 1] = '\0';
+            Level& level = levels_[count_ < kMaxHeldLevels ? count_++ : next_++ % kMaxHeldLevels];
+            std::memcpy(level.chain, chain, length);
+            level.chain[length] = '\0';
+            level.handle = std::move(folder);
+            folder_ = level.handle.get();
         }
         start = end + 1;
     }

@@ -1,9 +1,10 @@
-// The folders of a record's directory chain below the held working folder,
-// each made relative to the level above it and held open while files are
-// made in it. Nothing is looked up by a path from the root again, so no
-// folder swapped for a link, above or within the chain, can lead a file
-// outside the working folder; and the next record's chain keeps the levels
-// it shares with this one. Paths are UTF-8 (win32/wide_path.h).
+// The folders of the records' directory chains below the held working
+// folder, each made relative to the level above it and held open until the
+// extraction ends. Nothing is looked up by a path from the root again, so no
+// folder swapped for a link, above or within a chain, can lead a file outside
+// the working folder. The solid payload's files come in the order that packs
+// best, not folder by folder, so every level stays held (up to a bound) and
+// is opened once. Paths are UTF-8 (win32/wide_path.h).
 #pragma once
 
 #include <windows.h>
@@ -16,8 +17,9 @@
 
 namespace sfx {
 
-// Deeper chains than this cannot fit a path of 259 characters.
-constexpr size_t kMaxChainLevels = 130;
+// Levels held at once; past that, a level made or opened takes the place of
+// an earlier one (which is opened again when needed).
+constexpr size_t kMaxHeldLevels = 1024;
 
 class HeldChain {
 public:
@@ -33,16 +35,20 @@ public:
     // the first level that could not be made or held, or is a link).
     bool Enter(const char* base, const char* chain, Failure* failure);
 
-    // The deepest level held by the last Enter (the root for ""), or an
-    // invalid handle when that level is a file.
-    HANDLE Folder() const;
+    // The deepest level of the last Enter (the root for ""), or an invalid
+    // handle when that level is a file.
+    HANDLE Folder() const { return folder_; }
 
 private:
+    struct Level {
+        char chain[kPathSize];  // the chain's bytes up to and with this level's backslash
+        FileHandle handle;
+    };
     HANDLE root_;
-    char held_[kPathSize] = {};  // the levels held, as the chain's first bytes
-    size_t depth_ = 0;
-    bool lastIsFile_ = false;
-    FileHandle levels_[kMaxChainLevels];
+    HANDLE folder_ = INVALID_HANDLE_VALUE;
+    size_t count_ = 0;
+    size_t next_ = 0;  // the place a level takes once all are in use
+    Level levels_[kMaxHeldLevels];
 };
 
 }  // namespace sfx

@@ -91,6 +91,22 @@ TEST_F(HeldChainTest, LevelsAreMadeAndFilesLandInTheLastOne) {
     EXPECT_EQ(recorded(), "");
 }
 
+// More folders than are held at once: a level whose place was taken is
+// opened again when a later file needs it.
+TEST_F(HeldChainTest, FoldersBeyondWhatIsHeldAreOpenedAgain) {
+    sfx::HeldChain chain(hold.get());
+    const size_t folders = sfx::kMaxHeldLevels + 40;
+    for (size_t n = 0; n <= folders; ++n) {
+        char level[32];
+        wsprintfA(level, "D%04u\\", static_cast<unsigned>(n % folders));
+        ASSERT_TRUE(chain.Enter(base.c_str(), level, &failure)) << recorded();
+        ASSERT_TRUE(MakeFile(chain, n < folders ? L"FIRST.TXT" : L"AGAIN.TXT", level));
+    }
+    EXPECT_EQ(sfx::test::ReadText(base + "D0000\\FIRST.TXT"), "D0000\\");
+    EXPECT_EQ(sfx::test::ReadText(base + "D0000\\AGAIN.TXT"), "D0000\\");
+    EXPECT_EQ(sfx::test::ReadText(base + "D1063\\FIRST.TXT"), "D1063\\");
+}
+
 TEST_F(HeldChainTest, LevelThatIsAFileFailsWhatIsMadeBelowIt) {
     ASSERT_TRUE(sfx::test::WriteText(base + "F", "a file"));
     sfx::HeldChain chain(hold.get());
