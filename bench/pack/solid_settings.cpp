@@ -2,8 +2,8 @@
 // each stream's packed and unpacked bytes, copies found, and the wall time,
 // for the liblzma preset, nice length and search depth given. Shows what a
 // setting costs in ratio and time, and what the second thread brings
-// (THREADS 1 against 2: the bytes are the same). DEPTH is the other
-// stream's, X86DEPTH the PE stream's; X86WORK and CUT_MB weigh the PE
+// (THREADS 1 against 2: the bytes are the same). NICE and DEPTH are the
+// other stream's, X86DEPTH the PE stream's; X86WORK and CUT_MB weigh the PE
 // stream's work and say from which size it is cut (SolidPackSettings).
 //
 //   pack_solid_settings TREE OUT THREADS PRESET [NICE [DEPTH [X86DEPTH [X86WORK [CUT_MB]]]]]
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     SolidPackSettings settings;
     settings.threads = static_cast<unsigned>(std::atoi(argv[3]));
     settings.preset = static_cast<uint32_t>(std::atoi(argv[4]));
-    settings.niceLength = argc > 5 ? static_cast<uint32_t>(std::atoi(argv[5])) : 0;
+    if (argc > 5) settings.niceLength = static_cast<uint32_t>(std::atoi(argv[5]));
     if (argc > 6) settings.depth = static_cast<uint32_t>(std::atoi(argv[6]));
     if (argc > 7) settings.x86Depth = static_cast<uint32_t>(std::atoi(argv[7]));
     if (argc > 8) settings.x86Work = static_cast<uint32_t>(std::atoi(argv[8]));

@@ -514,7 +514,7 @@ bool WriteSolidPayload(const std::vector<SolidSource>& files, const SolidPackSet
             // No more dictionary than the piece fills, never more than the head says.
             c.dictByte = std::min(stream.DictByte, Lzma2DictionaryByteFor(end - begin));
             c.preset = settings.preset;
-            c.niceLength = settings.niceLength;
+            c.niceLength = x86 ? settings.x86NiceLength : settings.niceLength;
             c.depth = x86 ? settings.x86Depth : settings.depth;
             c.x86Start = static_cast<uint32_t>(begin);  // the filter counts modulo 2^32
             if (end > begin) piece.job.read = readerOf(layouts[s], begin, end, x86 && k + 1 < count);

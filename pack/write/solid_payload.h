@@ -26,19 +26,21 @@ struct SolidSource {
     uint8_t attributes = 0x20;
 };
 
-// The defaults, measured with bench/pack/solid_settings.cpp on the benchmark
-// payloads (docs/benchmarks.md): the presets from 6 up differ only in the
-// dictionary, which the format fixes anyway; a search depth of 16 instead of
-// the preset's 48 packs in 0.79 of the time for 1 % more bytes. Code loses
-// little to a shallower search and much to a cut (libraries share code all
-// through the stream); text the other way round.
+// The defaults, measured with bench/pack/solid_settings.cpp and xz on the
+// benchmark payload's streams (docs/benchmarks.md): the presets from 6 up
+// differ only in the dictionary, which the format fixes anyway. Code loses
+// little to a shallow search (depth 4 instead of 16: 0.55 of the time for
+// 5 % more bytes) and much to a cut (libraries share code all through the
+// stream: 18 % to 25 % more); text the other way round (a cut: 0.5 %; depth
+// 8: 8 %), and a nice length of 32 takes it 0.8 of the time for 1.4 %.
 struct SolidPackSettings {
     unsigned threads = 2;        // pieces compressed at once
     uint32_t preset = 6;         // liblzma preset for both streams
-    uint32_t niceLength = 0;     // 0: the preset's (64)
+    uint32_t niceLength = 32;    // the other stream's; 0: the preset's (64)
     uint32_t depth = 16;         // the other stream's match finder search depth; 0: the preset's
-    uint32_t x86Depth = 6;       // the PE stream's
-    uint32_t x86Work = 55;       // the PE stream's work per byte, in percent of the other's
+    uint32_t x86NiceLength = 0;  // the PE stream's
+    uint32_t x86Depth = 4;       // the PE stream's
+    uint32_t x86Work = 50;       // the PE stream's work per byte, in percent of the other's
     uint64_t minPiece = 1u << 20;      // no piece is cut off smaller
     uint64_t x86CutFrom = 64u << 20;   // the PE stream is cut only from this size
 };

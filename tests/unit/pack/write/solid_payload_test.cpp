@@ -319,8 +319,11 @@ TEST_F(SolidPayloadTest, AFileAcrossTheCutIsCheckedWhole) {
 }
 
 TEST(SolidCutPlan, EvensOutTwoLanesOfWork) {
-    const SolidPackSettings d;  // the PE stream's byte weighs 0.55 of the other's
     const uint64_t M = 1u << 20;
+    SolidPackSettings d;
+    d.x86Work = 55;  // the PE stream's byte weighs 0.55 of the other's
+    d.minPiece = M;
+    d.x86CutFrom = 64 * M;
     struct Case {
         const char* what;
         uint64_t pe, other;
