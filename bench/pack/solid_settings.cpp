@@ -4,9 +4,11 @@
 // setting costs in ratio and time, and what the second thread brings
 // (THREADS 1 against 2: the bytes are the same). NICE and DEPTH are the
 // other stream's, X86DEPTH the PE stream's; X86WORK and CUT_MB weigh the PE
-// stream's work and say from which size it is cut (SolidPackSettings).
+// stream's work and say from which size it is cut, MIN_PIECE_KB the
+// smallest piece cut off (SolidPackSettings; a huge one: no cut at all).
 //
-//   pack_solid_settings TREE OUT THREADS PRESET [NICE [DEPTH [X86DEPTH [X86WORK [CUT_MB]]]]]
+//   pack_solid_settings TREE OUT THREADS PRESET [NICE [DEPTH [X86DEPTH [X86WORK [CUT_MB
+//                       [MIN_PIECE_KB]]]]]]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,7 +25,7 @@ using namespace sfx::pack;
 int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr, "usage: pack_solid_settings TREE OUT THREADS PRESET [NICE [DEPTH [X86DEPTH "
-                     "[X86WORK [CUT_MB]]]]]\n");
+                     "[X86WORK [CUT_MB [MIN_PIECE_KB]]]]]]\n");
         return 2;
     }
     std::vector<SolidSource> files;
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     if (argc > 7) settings.x86Depth = static_cast<uint32_t>(std::atoi(argv[7]));
     if (argc > 8) settings.x86Work = static_cast<uint32_t>(std::atoi(argv[8]));
     if (argc > 9) settings.x86CutFrom = std::strtoull(argv[9], nullptr, 10) << 20;
+    if (argc > 10) settings.minPiece = std::strtoull(argv[10], nullptr, 10) << 10;
     std::FILE* out = std::fopen(argv[2], "wb");
     if (out == nullptr) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);

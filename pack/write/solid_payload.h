@@ -32,7 +32,7 @@ struct SolidSource {
 // little to a shallow search (depth 4 instead of 16: 0.55 of the time for
 // 5 % more bytes) and much to a cut (libraries share code all through the
 // stream: 18 % to 25 % more); text the other way round (a cut: 0.5 %; depth
-// 8: 8 %), and a nice length of 32 takes it 0.8 of the time for 1.4 %.
+// 8: 8 %), and a nice length of 32 takes it 0.8 to 0.9 of the time for 1.4 %.
 struct SolidPackSettings {
     unsigned threads = 2;        // pieces compressed at once
     uint32_t preset = 6;         // liblzma preset for both streams
