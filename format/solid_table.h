@@ -53,9 +53,12 @@
 // duplicate) names an earlier content entry with the same Size, Crc32 and
 // Stream; it has no bytes in any stream and is written from its original.
 // A stream ends exactly at PackedSize with its UnpackedSize of output, its
-// last byte the LZMA2 end mark; an empty stream has no bytes at all. A damaged
-// table fails TableCrc; damaged stream bytes fail the decoder or a file's
-// Crc32, checked before the next file is started.
+// last byte the LZMA2 end mark; an empty stream has no bytes at all. Chunks
+// that reset the dictionary may come anywhere in a stream, not only first
+// (the packer codes a large stream in pieces), and for the x86 filter the
+// stream is one filtered whole all the same. A damaged table fails
+// TableCrc; damaged stream bytes fail the decoder or a file's Crc32,
+// checked before the next file is started.
 //
 // Progress: TotalChunks in the block is the sum over all entries of
 // SolidChunkCount(Size) (8,192 bytes of file written per step, an empty file

@@ -2,9 +2,13 @@
 // each stream's packed and unpacked bytes, copies found, and the wall time,
 // for the liblzma preset, nice length and search depth given. Shows what a
 // setting costs in ratio and time, and what the second thread brings
-// (THREADS 1 against 2: the bytes are the same).
+// (THREADS 1 against 2: the bytes are the same). NICE and DEPTH are the
+// other stream's, X86DEPTH the PE stream's; X86WORK and CUT_MB weigh the PE
+// stream's work and say from which size it is cut, MIN_PIECE_KB the
+// smallest piece cut off (SolidPackSettings; a huge one: no cut at all).
 //
-//   pack_solid_settings TREE OUT THREADS PRESET [NICE [DEPTH]]
+//   pack_solid_settings TREE OUT THREADS PRESET [NICE [DEPTH [X86DEPTH [X86WORK [CUT_MB
+//                       [MIN_PIECE_KB]]]]]]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,7 +24,8 @@ using namespace sfx::pack;
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: pack_solid_settings TREE OUT THREADS PRESET [NICE [DEPTH]]\n");
+        std::fprintf(stderr, "usage: pack_solid_settings TREE OUT THREADS PRESET [NICE [DEPTH [X86DEPTH "
+                     "[X86WORK [CUT_MB [MIN_PIECE_KB]]]]]]\n");
         return 2;
     }
     std::vector<SolidSource> files;
@@ -35,8 +40,12 @@ int main(int argc, char** argv) {
     SolidPackSettings settings;
     settings.threads = static_cast<unsigned>(std::atoi(argv[3]));
     settings.preset = static_cast<uint32_t>(std::atoi(argv[4]));
-    settings.niceLength = argc > 5 ? static_cast<uint32_t>(std::atoi(argv[5])) : 0;
-    settings.depth = argc > 6 ? static_cast<uint32_t>(std::atoi(argv[6])) : 0;
+    if (argc > 5) settings.niceLength = static_cast<uint32_t>(std::atoi(argv[5]));
+    if (argc > 6) settings.depth = static_cast<uint32_t>(std::atoi(argv[6]));
+    if (argc > 7) settings.x86Depth = static_cast<uint32_t>(std::atoi(argv[7]));
+    if (argc > 8) settings.x86Work = static_cast<uint32_t>(std::atoi(argv[8]));
+    if (argc > 9) settings.x86CutFrom = std::strtoull(argv[9], nullptr, 10) << 20;
+    if (argc > 10) settings.minPiece = std::strtoull(argv[10], nullptr, 10) << 10;
     std::FILE* out = std::fopen(argv[2], "wb");
     if (out == nullptr) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
@@ -61,11 +70,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    std::printf("payload %llu bytes, %zu copies; stream 0 %llu of %llu, stream 1 %llu of %llu; %.1f s\n",
+    std::printf("payload %llu bytes, %zu copies; stream 0 %llu of %llu, stream 1 %llu of %llu; "
+                "cuts %llu, %llu; %.1f s\n",
                 static_cast<unsigned long long>(summary.payloadSize), summary.duplicates,
                 static_cast<unsigned long long>(summary.packed[0]),
                 static_cast<unsigned long long>(summary.unpacked[0]),
                 static_cast<unsigned long long>(summary.packed[1]),
-                static_cast<unsigned long long>(summary.unpacked[1]), seconds);
+                static_cast<unsigned long long>(summary.unpacked[1]),
+                static_cast<unsigned long long>(summary.cuts[0]),
+                static_cast<unsigned long long>(summary.cuts[1]), seconds);
     return 0;
 }

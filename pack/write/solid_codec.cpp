@@ -32,9 +32,9 @@ std::string LzmaMessage(lzma_ret r) {
     }
 }
 
-// The filter chain of a stream; lzma holds the LZMA2 options it points to.
+// The filter chain of a stream; lzma and bcj hold the options it points to.
 bool MakeChain(const SolidStreamSettings& settings, lzma_options_lzma* lzma,
-               lzma_filter chain[3], std::string* error) {
+               lzma_options_bcj* bcj, lzma_filter chain[3], std::string* error) {
     if (settings.dictByte > kSolidMaxDictByte) {
         *error = "dictionary byte " + std::to_string(settings.dictByte) + " is too large";
         return false;
@@ -47,7 +47,9 @@ bool MakeChain(const SolidStreamSettings& settings, lzma_options_lzma* lzma,
     if (settings.niceLength != 0) lzma->nice_len = settings.niceLength;
     if (settings.depth != 0) lzma->depth = settings.depth;
     size_t n = 0;
-    if (settings.x86) chain[n++] = {LZMA_FILTER_X86, nullptr};
+    *bcj = lzma_options_bcj();
+    bcj->start_offset = settings.x86Start;
+    if (settings.x86) chain[n++] = {LZMA_FILTER_X86, bcj};
     chain[n++] = {LZMA_FILTER_LZMA2, lzma};
     chain[n] = {LZMA_VLI_UNKNOWN, nullptr};
     return true;
@@ -58,8 +60,9 @@ bool MakeChain(const SolidStreamSettings& settings, lzma_options_lzma* lzma,
 bool EncodeSolidStream(const SolidStreamSettings& settings, const StreamReadFn& read,
                        std::vector<uint8_t>* out, std::string* error) {
     lzma_options_lzma lzma;
+    lzma_options_bcj bcj;
     lzma_filter chain[3];
-    if (!MakeChain(settings, &lzma, chain, error)) return false;
+    if (!MakeChain(settings, &lzma, &bcj, chain, error)) return false;
     LzmaStream z;
     lzma_ret r = lzma_raw_encoder(&z.s, chain);
     if (r != LZMA_OK) {
@@ -94,6 +97,31 @@ bool EncodeSolidStream(const SolidStreamSettings& settings, const StreamReadFn& 
         }
     }
     out->resize(out->size() - z.s.avail_out);
+    return true;
+}
+
+bool IsCleanX86Cut(const uint8_t before[5]) {
+    for (int i = 0; i < 5; ++i) {
+        if ((before[i] & 0xFE) == 0xE8) return false;
+    }
+    return true;
+}
+
+bool AppendSolidPiece(const std::vector<uint8_t>& piece, std::vector<uint8_t>* stream,
+                      std::string* error) {
+    // A first chunk that resets the dictionary: stored (0x01) or LZMA (0xE0 and up).
+    if (piece.size() < 2 || (piece[0] != 0x01 && piece[0] < 0xE0) || piece.back() != 0x00) {
+        *error = "a piece of the stream is not a whole LZMA2 stream";
+        return false;
+    }
+    if (!stream->empty()) {
+        if (stream->back() != 0x00) {
+            *error = "the stream does not end with its end mark";
+            return false;
+        }
+        stream->pop_back();
+    }
+    stream->insert(stream->end(), piece.begin(), piece.end());
     return true;
 }
 
@@ -176,8 +204,9 @@ bool DecodeSolidStream(const SolidStreamSettings& settings, const uint8_t* packe
         return false;
     }
     lzma_options_lzma lzma;
+    lzma_options_bcj bcj;
     lzma_filter chain[3];
-    if (!MakeChain(settings, &lzma, chain, error)) return false;
+    if (!MakeChain(settings, &lzma, &bcj, chain, error)) return false;
     LzmaStream z;
     lzma_ret r = lzma_raw_decoder(&z.s, chain);
     if (r != LZMA_OK) {

@@ -1,8 +1,11 @@
 // The solid payload's two streams compressed and expanded with liblzma: raw LZMA2, after
-// the x86 branch-call filter for the stream of PE files. Each stream is coded
-// on its own by one single-threaded encoder, so its bytes depend only on its
-// input and settings; the two streams run side by side when two threads are
-// allowed, which changes the time and never the bytes.
+// the x86 branch-call filter for the stream of PE files. A stream is coded in
+// one or more pieces, each by its own single-threaded encoder from an empty
+// dictionary, so a piece's bytes depend only on its input and settings; the
+// pieces run side by side when threads are allowed, which changes the time
+// and never the bytes. Pieces joined are one LZMA2 stream: every piece
+// starts with a chunk that resets the dictionary, which a decoder accepts
+// anywhere in a stream.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +22,22 @@ struct SolidStreamSettings {
     uint32_t preset = 9;       // liblzma preset 0 to 9: match finder and lengths
     uint32_t niceLength = 0;   // 0: the preset's
     uint32_t depth = 0;        // match finder search depth; 0: the preset's
+    uint32_t x86Start = 0;     // where the piece starts in its stream (the filter's addresses)
 };
+
+// Whether a stream with the x86 filter may be cut at a place whose five
+// bytes before are before[0..4]: when none is an E8 or E9 opcode, no branch
+// the filter converts spans the cut, and a filter that continues across it
+// is in the state of a new one started there (it forgets opcodes more than
+// four bytes back). So a piece filtered on its own, with x86Start set to
+// its place, gives the bytes the whole stream's filter would.
+bool IsCleanX86Cut(const uint8_t before[5]);
+
+// Appends a piece (a whole raw LZMA2 stream: a first chunk that resets the
+// dictionary, its end mark last) to stream, which becomes (or stays) one
+// LZMA2 stream ending with the end mark: the end mark between them goes.
+bool AppendSolidPiece(const std::vector<uint8_t>& piece, std::vector<uint8_t>* stream,
+                      std::string* error);
 
 // Fills buffer with up to capacity next bytes of the stream's input; *got 0
 // at the end. On failure it sets *error and returns false.
@@ -52,7 +70,8 @@ struct SolidStreamJob {
 };
 
 // Runs the jobs, in parallel up to threads at once (0 or 1: one after the
-// other on the calling thread). True when all succeeded; else *error is the
+// other on the calling thread); each free thread takes the next job in the
+// list, so the longest should come first. True when all succeeded; else *error is the
 // first failed job's error.
 bool EncodeSolidStreams(std::vector<SolidStreamJob>* jobs, unsigned threads, std::string* error);
 

@@ -1,8 +1,9 @@
 // Writing the solid payload (format/solid_table.h) of a list of files: each
 // file read once for its CRC-32 and its kind (an x86 or x86-64 PE image goes
 // to the filtered stream), byte-identical files stored once, the rest
-// ordered so that similar files sit together, both streams compressed side
-// by side, then head, table and streams written in one go.
+// ordered so that similar files sit together, the streams compressed side by
+// side (one of them cut in two pieces when that evens out the work of two
+// cores), then head, table and streams written in one go.
 #pragma once
 
 #include <cstddef>
@@ -25,16 +26,40 @@ struct SolidSource {
     uint8_t attributes = 0x20;
 };
 
-// The defaults, measured with bench/pack/solid_settings.cpp on the benchmark
-// payload: the presets from 6 up differ only in the dictionary, which the
-// format fixes anyway; a search depth of 16 instead of the preset's 48 packs
-// in 0.79 of the time for 1 % more bytes, as fast as 7z -mx=9.
+// The defaults, measured with bench/pack/solid_settings.cpp and xz on the
+// benchmark payload's streams (docs/benchmarks.md): the presets from 6 up
+// differ only in the dictionary, which the format fixes anyway. Code loses
+// little to a shallow search (depth 4 instead of 16: 0.55 of the time for
+// 5 % more bytes) and much to a cut (libraries share code all through the
+// stream: 18 % to 25 % more); text the other way round (a cut: 0.5 %; depth
+// 8: 8 %), and a nice length of 32 takes it 0.8 to 0.9 of the time for 1.4 %.
 struct SolidPackSettings {
-    unsigned threads = 2;        // streams compressed at once
+    unsigned threads = 2;        // pieces compressed at once
     uint32_t preset = 6;         // liblzma preset for both streams
-    uint32_t niceLength = 0;     // 0: the preset's (64)
-    uint32_t depth = 16;         // match finder search depth; 0: the preset's
+    uint32_t niceLength = 32;    // the other stream's; 0: the preset's (64)
+    uint32_t depth = 16;         // the other stream's match finder search depth; 0: the preset's
+    uint32_t x86NiceLength = 0;  // the PE stream's
+    uint32_t x86Depth = 4;       // the PE stream's
+    uint32_t x86Work = 50;       // the PE stream's work per byte, in percent of the other's
+    uint64_t minPiece = 1u << 20;      // no piece is cut off smaller
+    uint64_t x86CutFrom = 64u << 20;   // the PE stream is cut only from this size
 };
+
+// Where a stream is cut: stream's bytes from at on (at > 0) form a second
+// piece; at 0 no stream is cut.
+struct SolidCut {
+    int stream = 0;
+    uint64_t at = 0;
+};
+
+// The cut (one at most) that evens out two lanes of work, given the bytes
+// each stream compresses (its stored tail aside): none when the larger
+// stream's work is at most 55 % of the whole, when a piece would be smaller
+// than minPiece, or when it is the PE stream and smaller than x86CutFrom.
+// It depends on the sizes and settings only, never on the threads, so the
+// bytes do not either. The PE stream's cut moves on to where the filter
+// allows it (IsCleanX86Cut).
+SolidCut PlanSolidCut(const uint64_t coded[2], const SolidPackSettings& settings);
 
 // Opens file index for reading (binary); nullptr with *error set on failure.
 using OpenSourceFn = std::function<std::FILE*(size_t index, std::string* error)>;
@@ -47,6 +72,7 @@ struct SolidPayloadSummary {
     size_t duplicates = 0;     // files stored as references to identical ones
     uint64_t packed[2] = {0, 0};
     uint64_t unpacked[2] = {0, 0};
+    uint64_t cuts[2] = {0, 0};  // where a stream was cut in two; 0: whole
 };
 
 // Whether the first bytes of a file (at least the first 4 KiB, or all of a

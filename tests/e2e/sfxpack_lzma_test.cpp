@@ -1,7 +1,8 @@
 // Installers packed by the real sfxpack (the host build, run from the Linux
 // side) with --compression lzma, run silently under wine64: the files byte
 // for byte with their times and attributes, and damage met with the same
-// outcomes as the record format's.
+// outcomes as the record format's. The manual is large enough for the packer
+// to cut the text stream in two pieces, which the stub reads as one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +54,7 @@ protected:
             {"SETUP.EXE", stub},
             {"BIN/COPY.EXE", stub},
             {"DOC/README.TXT", ManualText(200000)},
+            {"DOC/MANUAL.TXT", ManualText(2600000)},
             {"DOC/SUB/NOISE.BIN", NoiseBytes(70000, 5)},
             {"EMPTY.TXT", ""},
         };
@@ -93,7 +95,8 @@ TEST_F(SfxpackLzmaRun, FilesByteForByteWithTimesAndAttributes) {
     EXPECT_EQ(r.exitCode, 0u);
     EXPECT_EQ(run_.log(), "");
     EXPECT_EQ(ListTree(run_.work()),
-              (std::vector<std::string>{"BIN\\", "BIN\\COPY.EXE", "DOC\\", "DOC\\README.TXT",
+              (std::vector<std::string>{"BIN\\", "BIN\\COPY.EXE", "DOC\\", "DOC\\MANUAL.TXT",
+                                        "DOC\\README.TXT",
                                         "DOC\\SUB\\", "DOC\\SUB\\NOISE.BIN", "EMPTY.TXT",
                                         "SETUP.EXE"}));
     const FILETIME expected = DosToUtcFileTime(MakeDosDate(2020, 2, 29), MakeDosTime(0, 0, 0));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format/solid_table.h"
+#include "lzma/stream_decoder.h"
 #include "pack/write/solid_codec.h"
 
 namespace sfx::pack {
@@ -197,6 +198,135 @@ TEST(SolidEncoder, ReadFailureIsReported) {
     EXPECT_FALSE(EncodeSolidStreams(&jobs, 2, &error));
     EXPECT_EQ(error, "cannot read /src/b.txt: Input/output error");
     EXPECT_TRUE(jobs[0].ok);
+}
+
+// The stub's own decoder over a whole stream in memory.
+class WholeSource : public lzma::Source {
+public:
+    explicit WholeSource(const std::vector<uint8_t>& data) : data_(data) {}
+    bool NextPiece(const uint8_t** data, size_t* size) override {
+        if (given_ || data_.empty()) return false;
+        given_ = true;
+        *data = data_.data();
+        *size = data_.size();
+        return true;
+    }
+
+private:
+    const std::vector<uint8_t>& data_;
+    bool given_ = false;
+};
+
+bool StubDecode(const SolidStreamSettings& s, const std::vector<uint8_t>& packed,
+                std::vector<uint8_t>* out) {
+    std::vector<uint8_t> ring(lzma::DictionarySize(s.dictByte));
+    WholeSource source(packed);
+    lzma::StreamDecoder decoder;
+    decoder.Start(&source, ring.data(), ring.size(), s.x86);
+    out->clear();
+    std::vector<uint8_t> buffer(70000);
+    for (;;) {
+        size_t got = 0;
+        const lzma::Status status = decoder.Read(buffer.data(), buffer.size(), &got);
+        if (status == lzma::Status::End) return true;
+        if (status != lzma::Status::Ok) return false;
+        out->insert(out->end(), buffer.begin(), buffer.begin() + static_cast<long>(got));
+    }
+}
+
+// The data cut at the given places, each piece encoded on its own (from its
+// place in the stream for the filter) and the pieces joined.
+std::vector<uint8_t> EncodeInPieces(SolidStreamSettings s, const std::vector<uint8_t>& data,
+                                    const std::vector<size_t>& cuts) {
+    std::vector<uint8_t> joined;
+    size_t begin = 0;
+    for (size_t k = 0; k <= cuts.size(); ++k) {
+        const size_t end = k < cuts.size() ? cuts[k] : data.size();
+        const std::vector<uint8_t> part(data.begin() + static_cast<long>(begin),
+                                        data.begin() + static_cast<long>(end));
+        s.x86Start = static_cast<uint32_t>(begin);
+        std::string error;
+        EXPECT_TRUE(AppendSolidPiece(Encode(s, part), &joined, &error)) << error;
+        begin = end;
+    }
+    return joined;
+}
+
+// The first place at or after at where an x86 stream may be cut.
+size_t CleanCutFrom(const std::vector<uint8_t>& data, size_t at) {
+    while (!IsCleanX86Cut(data.data() + at - 5)) ++at;
+    return at;
+}
+
+TEST(SolidPieces, JoinedPiecesAreOneStreamForLiblzmaAndTheStub) {
+    const std::vector<uint8_t> code = CallsToFewTargets(400000);
+    std::vector<uint8_t> mixed = Text(150000);
+    const std::vector<uint8_t> noise = Noise(150000);  // a piece of stored chunks
+    mixed.insert(mixed.end(), noise.begin(), noise.end());
+    const std::vector<uint8_t> more = Text(100000);
+    mixed.insert(mixed.end(), more.begin(), more.end());
+    struct Case {
+        const char* what;
+        bool x86;
+        const std::vector<uint8_t>& data;
+        std::vector<size_t> cuts;
+    };
+    const Case cases[] = {
+        {"code, filtered, cut three times", true, code,
+         {CleanCutFrom(code, 1000), CleanCutFrom(code, 131072), CleanCutFrom(code, 300001)}},
+        {"text and noise, cut into the noise", false, mixed, {150000, 160000, 300000}},
+        {"a one-byte piece", false, mixed, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SolidStreamSettings s;
+        s.x86 = c.x86;
+        s.preset = 6;
+        s.dictByte = Lzma2DictionaryByteFor(c.data.size());
+        const std::vector<uint8_t> packed = EncodeInPieces(s, c.data, c.cuts);
+        std::vector<uint8_t> out;
+        std::string error;
+        ASSERT_TRUE(Decode(s, packed, c.data.size(), &out, &error)) << c.what << ": " << error;
+        EXPECT_TRUE(out == c.data) << c.what << ": liblzma";
+        ASSERT_TRUE(StubDecode(s, packed, &out)) << c.what;
+        EXPECT_TRUE(out == c.data) << c.what << ": the stub's decoder";
+    }
+}
+
+TEST(SolidPieces, AnX86CutRightAfterACallCorruptsTheBytes) {
+    // The reason for clean cuts: a piece that starts inside or just after a
+    // call the filter converts decodes to other bytes.
+    const std::vector<uint8_t> code = CallsToFewTargets(200000);
+    size_t at = 100000;
+    while ((code[at] & 0xFE) != 0xE8) ++at;
+    SolidStreamSettings s;
+    s.x86 = true;
+    s.preset = 1;
+    s.dictByte = 18;
+    EXPECT_FALSE(IsCleanX86Cut(code.data() + at + 3 - 5));
+    std::vector<uint8_t> out;
+    std::string error;
+    ASSERT_TRUE(Decode(s, EncodeInPieces(s, code, {at + 3}), code.size(), &out, &error)) << error;
+    EXPECT_FALSE(out == code);
+}
+
+TEST(SolidPieces, OnlyWholeStreamsAreJoined) {
+    std::vector<uint8_t> stream;
+    std::string error;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> piece;
+    } refused[] = {
+        {"empty", {}},
+        {"no dictionary reset first", {0x02, 0x00, 0x00, 'a', 0x00}},
+        {"no end mark", {0x01, 0x00, 0x00, 'a'}},
+    };
+    for (const auto& r : refused) {
+        EXPECT_FALSE(AppendSolidPiece(r.piece, &stream, &error)) << r.what;
+        EXPECT_TRUE(stream.empty()) << r.what;
+    }
+    ASSERT_TRUE(AppendSolidPiece({0x01, 0x00, 0x00, 'a', 0x00}, &stream, &error)) << error;
+    ASSERT_TRUE(AppendSolidPiece({0x01, 0x00, 0x01, 'b', 'c', 0x00}, &stream, &error)) << error;
+    EXPECT_EQ(stream, (std::vector<uint8_t>{0x01, 0x00, 0x00, 'a', 0x01, 0x00, 0x01, 'b', 'c', 0x00}));
 }
 
 TEST(SolidEncoder, DecoderRefusesWrongSizesAndCutStreams) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "format/solid_table.h"
 #include "pack/write/solid_codec.h"
 #include "pack/write/solid_payload.h"
+#include "unit/lzma_reference.h"
 #include "zip/crc32.h"
 
 namespace sfx::pack {
@@ -64,12 +66,12 @@ protected:
 
     bool Pack(unsigned threads, std::vector<uint8_t>* out, std::string* error) {
         out->clear();
-        SolidPackSettings settings;
+        SolidPackSettings settings = settings_;
         settings.threads = threads;
-        settings.preset = 1;
         return WriteSolidPayload(
             files_, settings,
             [this](size_t i, std::string* e) -> std::FILE* {
+                if (beforeOpen_) beforeOpen_(i);
                 std::FILE* f = std::fopen(files_[i].path.c_str(), "rb");
                 if (f == nullptr) *e = "cannot open " + files_[i].path;
                 return f;
@@ -128,6 +130,12 @@ protected:
     }
 
     fs::path dir_;
+    SolidPackSettings settings_ = [] {
+        SolidPackSettings s;
+        s.preset = 1;
+        return s;
+    }();
+    std::function<void(size_t index)> beforeOpen_;  // called before each open
     std::vector<SolidSource> files_;
     std::map<std::string, std::vector<uint8_t>> contents_;
     SolidPayloadSummary summary_;
@@ -217,16 +225,127 @@ TEST_F(SolidPayloadTest, CompressedFilesAreStoredAtTheEndOfTheOtherStream) {
     }
 }
 
-TEST_F(SolidPayloadTest, SameBytesWhateverTheThreads) {
-    for (int i = 0; i < 6; ++i) {
-        Add("P" + std::to_string(i) + ".DLL", Pe(0x014C, 40000 + 1000 * i, static_cast<uint8_t>(i)));
-        Add("T" + std::to_string(i) + ".TXT", Text("line " + std::to_string(i) + "\n", 5000));
+// A PE image whose body is code with many calls (E8/E9), for the filter.
+std::vector<uint8_t> PeWithCalls(size_t size, uint32_t seed) {
+    std::vector<uint8_t> v = test::X86LikeContent(size, seed);
+    const std::vector<uint8_t> head = Pe(0x014C, 0x100, 0);
+    std::copy(head.begin(), head.end(), v.begin());
+    return v;
+}
+
+std::vector<uint8_t> Words(size_t size, uint32_t seed) {
+    const std::string words[] = {"install ", "the ", "program ", "folder ", "setup\r\n", "file "};
+    std::vector<uint8_t> v;
+    while (v.size() < size) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string& w = words[(seed >> 16) % 6];
+        v.insert(v.end(), w.begin(), w.end());
     }
-    std::vector<uint8_t> one, two;
+    v.resize(size);
+    return v;
+}
+
+TEST_F(SolidPayloadTest, SameBytesWhateverTheThreads) {
+    // Small streams stay whole; a large text stream is cut in two, and so is
+    // a large PE stream where it is allowed (at a place the filter allows).
+    struct Case {
+        const char* what;
+        size_t text, code;
+        uint64_t x86CutFrom;
+        int cutStream;  // -1: none
+    };
+    const Case cases[] = {
+        {"small", 5000 * 7, 40000, 64u << 20, -1},
+        {"text cut", 2600000, 40000, 64u << 20, kSolidOtherStream},
+        {"code cut", 30000, 3000000, 1u << 20, kSolidPeStream},
+        {"code too small to be cut", 30000, 3000000, 64u << 20, -1},
+    };
+    for (const Case& c : cases) {
+        files_.clear();
+        contents_.clear();
+        settings_.x86CutFrom = c.x86CutFrom;
+        for (int i = 0; i < 3; ++i) {
+            Add("P" + std::to_string(i) + ".DLL", PeWithCalls(c.code / 3, static_cast<uint32_t>(i)));
+            Add("T" + std::to_string(i) + ".TXT", Words(c.text / 3, static_cast<uint32_t>(i)));
+        }
+        Add("EMPTY.TXT", {});
+        Add("EMPTY.DLL", {});
+        std::vector<uint8_t> one, two;
+        std::string error;
+        ASSERT_TRUE(Pack(1, &one, &error)) << c.what << ": " << error;
+        const SolidPayloadSummary first = summary_;
+        ASSERT_TRUE(Pack(2, &two, &error)) << c.what << ": " << error;
+        EXPECT_TRUE(one == two) << c.what;
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(summary_.cuts[s], first.cuts[s]) << c.what;
+            EXPECT_EQ(summary_.cuts[s] != 0, s == c.cutStream) << c.what << " stream " << s;
+        }
+        std::map<std::string, std::vector<uint8_t>> got;
+        SolidHead head;
+        std::vector<SolidEntry> entries;
+        Unpack(two, &got, &head, &entries);
+        EXPECT_TRUE(got == contents_) << c.what;
+    }
+}
+
+TEST_F(SolidPayloadTest, AFileAcrossTheCutIsCheckedWhole) {
+    // Three text files with the cut in the middle one; after the first pass
+    // the middle one changes before the cut (in the first piece's part, same
+    // size). The piece that reads only its end sees the same bytes there,
+    // yet the change is found.
+    for (int i = 0; i < 3; ++i) {
+        Add("T" + std::to_string(i) + ".TXT", Words(900000, static_cast<uint32_t>(i)));
+    }
+    int opens = 0;
+    beforeOpen_ = [&](size_t index) {
+        if (index != 1 || ++opens != 2) return;
+        std::vector<uint8_t> changed = contents_["T1.TXT"];
+        changed[100] ^= 0x20;
+        std::FILE* f = std::fopen(files_[1].path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(changed.data(), 1, changed.size(), f);
+        std::fclose(f);
+    };
+    std::vector<uint8_t> payload;
     std::string error;
-    ASSERT_TRUE(Pack(1, &one, &error)) << error;
-    ASSERT_TRUE(Pack(2, &two, &error)) << error;
-    EXPECT_TRUE(one == two);
+    EXPECT_FALSE(Pack(2, &payload, &error));
+    EXPECT_EQ(error, files_[1].path + " changed while it was packed: pack again");
+    beforeOpen_ = nullptr;
+    Add("T1.TXT", Words(900000, 1));  // the scratch file as it was
+    files_.erase(files_.begin() + 1);
+    ASSERT_TRUE(Pack(2, &payload, &error)) << error;
+    EXPECT_GT(summary_.cuts[kSolidOtherStream], 900000u);
+    EXPECT_LT(summary_.cuts[kSolidOtherStream], 1800000u);
+}
+
+TEST(SolidCutPlan, EvensOutTwoLanesOfWork) {
+    const uint64_t M = 1u << 20;
+    SolidPackSettings d;
+    d.x86Work = 55;  // the PE stream's byte weighs 0.55 of the other's
+    d.minPiece = M;
+    d.x86CutFrom = 64 * M;
+    struct Case {
+        const char* what;
+        uint64_t pe, other;
+        int stream;
+        uint64_t at;  // 0: no cut
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0, 0, 0},
+        {"even enough", 20 * M, 10 * M, 0, 0},
+        {"text only", 0, 10 * M, kSolidOtherStream, 5 * M},
+        {"text outweighs code", 2 * M, 10 * M, kSolidOtherStream, (2 * M * 55 + 10 * M * 100) / 200},
+        {"pieces too small", 0, 2 * M - 2, 0, 0},
+        {"code only, below the size for cutting it", 60 * M, 0, 0, 0},
+        {"code only, large", 100 * M, 0, kSolidPeStream, 50 * M},
+        {"code outweighs text", 100 * M, 10 * M, kSolidPeStream, (100 * M * 55 + 10 * M * 100) / 110},
+    };
+    for (const Case& c : cases) {
+        const uint64_t coded[2] = {c.pe, c.other};
+        const SolidCut cut = PlanSolidCut(coded, d);
+        EXPECT_EQ(cut.at, c.at) << c.what;
+        if (c.at != 0) EXPECT_EQ(cut.stream, c.stream) << c.what;
+    }
 }
 
 TEST_F(SolidPayloadTest, OnlyOneKindLeavesTheOtherStreamEmpty) {
