@@ -10,6 +10,7 @@
 #include "res/resource_ids.h"
 #include "workarea/dir_chain.h"
 #include "support/win/test_support_win.h"
+#include "win/level_failure.h"
 
 namespace {
 
@@ -42,18 +43,8 @@ protected:
 
     void TearDown() override { SetCurrentDirectoryA("C:\\"); }
 
-    // What the failure record holds: "" when nothing was recorded, else the
-    // outcome, the message and the directory it names.
-    std::string recorded() const {
-        if (failure.Outcome == sfx::kOutcomeSuccess) return "";
-        return std::to_string(failure.Outcome) + " message " + std::to_string(failure.MessageId) +
-               ": " + failure.Path;
-    }
-    // IDS_CANNOT_CREATE_DIR for a level, with the outcome the run ends with.
-    static std::string levelFailed(const std::string& level) {
-        return std::to_string(sfx::kOutcomeDirChainFailed) + " message " +
-               std::to_string(IDS_CANNOT_CREATE_DIR) + ": " + level;
-    }
+    std::string recorded() const { return sfx::test::RecordedFailure(failure); }
+    static std::string levelFailed(const std::string& level) { return sfx::test::LevelFailed(level); }
 
     ScratchDir scratch;
     std::string base;  // with its closing backslash, as WorkDir has it

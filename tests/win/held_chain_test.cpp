@@ -15,6 +15,7 @@
 #include "workarea/workdir_hold.h"
 #include "support/test_support.h"
 #include "support/win/test_support_win.h"
+#include "win/level_failure.h"
 
 namespace {
 
@@ -45,15 +46,8 @@ protected:
                file.Close();
     }
 
-    std::string recorded() const {
-        if (failure.Outcome == sfx::kOutcomeSuccess) return "";
-        return std::to_string(failure.Outcome) + " message " + std::to_string(failure.MessageId) +
-               ": " + failure.Path;
-    }
-    static std::string levelFailed(const std::string& level) {
-        return std::to_string(sfx::kOutcomeDirChainFailed) + " message " +
-               std::to_string(IDS_CANNOT_CREATE_DIR) + ": " + level;
-    }
+    std::string recorded() const { return sfx::test::RecordedFailure(failure); }
+    static std::string levelFailed(const std::string& level) { return sfx::test::LevelFailed(level); }
 
     ScratchDir dir;
     std::string work;
